@@ -1,0 +1,154 @@
+// Runs the built nerrik-tool on small .mt files.
+
+#include "storage/uText.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+
+#include <array>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <random>
+
+namespace nerrik {
+namespace {
+
+namespace fs = std::filesystem;
+
+struct Outcome {
+    int status;
+    std::string out;
+};
+
+class ToolMT : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        dir = fs::temp_directory_path() / ("nerrik-tool-mt-" + std::to_string(std::random_device{}()));
+        fs::create_directories(dir);
+    }
+    void TearDown() override { fs::remove_all(dir); }
+
+    /// Writes a program file (Windows-1251 bytes as given).
+    std::string Program(const std::string& name, const std::string& bytes)
+    {
+        const fs::path path = dir / name;
+        std::ofstream(path, std::ios::binary) << bytes;
+        return path.string();
+    }
+
+    static Outcome Tool(const std::string& arguments)
+    {
+        const std::string command = std::string(NERRIK_TOOL) + " " + arguments + " 2>/dev/null";
+        FILE* pipe = popen(command.c_str(), "r");
+        Outcome outcome{-1, {}};
+        if (!pipe)
+            return outcome;
+        std::array<char, 4096> buffer{};
+        std::size_t n = 0;
+        while ((n = std::fread(buffer.data(), 1, buffer.size(), pipe)) > 0)
+            outcome.out.append(buffer.data(), n);
+        const int status = pclose(pipe);
+        outcome.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        return outcome;
+    }
+
+    fs::path dir;
+};
+
+std::string Report(const std::string& result, long cycles, int state, int head, int left, int right,
+                   const std::string& tape)
+{
+    return "result: " + result + "\ncycles: " + std::to_string(cycles) + "\nstate: " + std::to_string(state) +
+           "\nhead: " + std::to_string(head) + "\nbounds: " + std::to_string(left) + " " + std::to_string(right) +
+           "\ntape: " + tape + "\n";
+}
+
+TEST_F(ToolMT, RunsLikeATaskCheck)
+{
+    const std::string increment = Program("inc.mt", "1Q1->1R1\r\naQ1->1E0\r\n");
+    struct Case {
+        std::string arguments;
+        int status;
+        std::string out;
+    };
+    const Case cases[] = {
+        {"--tape 111", 0, Report("0 Операция выполнена успешно", 4, 0, 3, 0, 3, "1111")},
+        {"--tape 111 --head -2", 0, Report("0 Операция выполнена успешно", 1, 0, -2, -2, 2, "1a111")},
+        {"--tape a1a1", 0, Report("0 Операция выполнена успешно", 1, 0, 0, 0, 3, "11a1")},
+        {"", 0, Report("0 Операция выполнена успешно", 1, 0, 0, 0, 0, "1")},
+        {"--tape 111 --limit 4", 0, Report("0 Операция выполнена успешно", 4, 0, 3, 0, 3, "1111")},
+        {"--tape 111 --limit 3", 1, Report("14 Нерациональное решение или зацикливание", 4, 0, 3, 0, 3, "1111")},
+        {"--limit 0 --tape 1", 0, Report("0 Операция выполнена успешно", 2, 0, 1, 0, 1, "11")},
+    };
+    for (const auto& c : cases) {
+        const Outcome got = Tool("mt run " + increment + " " + c.arguments);
+        EXPECT_EQ(got.status, c.status) << c.arguments;
+        EXPECT_EQ(got.out, c.out) << c.arguments;
+    }
+}
+
+TEST_F(ToolMT, MachineErrors)
+{
+    struct Case {
+        std::string program;
+        std::string out;
+    };
+    const Case cases[] = {
+        {"aQ2->1R0", Report("11 Отсутствует состояние Q1", 0, 0, 0, 0, 0, "a")},
+        {"aQ1->1R2", Report("12 Переход в недопустимое состояние", 1, 2, 1, 0, 0, "1")},
+        {"aQ1->1R2\r\n1Q2->1R0", Report("13 Переход в недопустимую конфигурацию", 1, 2, 1, 0, 0, "1")},
+    };
+    for (const auto& c : cases) {
+        const Outcome got = Tool("mt run " + Program("e.mt", c.program));
+        EXPECT_EQ(got.status, 1) << c.program;
+        EXPECT_EQ(got.out, c.out) << c.program;
+    }
+    const Outcome endless = Tool("mt run " + Program("loop.mt", "aQ1->1R1") + " --limit 5000");
+    EXPECT_EQ(endless.status, 1);
+    EXPECT_EQ(endless.out,
+              Report("14 Нерациональное решение или зацикливание", 5001, 1, 5001, 0, 5000, std::string(5001, '1')));
+}
+
+TEST_F(ToolMT, CyrillicSymbolsInFileAndTape)
+{
+    const std::string program = Program("cyr.mt", "ЖQ1->яR1\r\naQ1->aE0\r\n"_cp);
+    const Outcome got = Tool("mt run " + program + " --tape ЖЖ");
+    EXPECT_EQ(got.status, 0);
+    EXPECT_EQ(got.out, Report("0 Операция выполнена успешно", 3, 0, 2, 0, 1, "ЯЯ"));
+}
+
+TEST_F(ToolMT, TextsThatDoNotParse)
+{
+    for (const char* text : {"", "\r\n\r\n", "aQ1->1r2", "aQ1->1R2\r\nbroken"}) {
+        const Outcome got = Tool("mt run " + Program("bad.mt", text) + " --tape 1");
+        EXPECT_EQ(got.status, 1) << text;
+        EXPECT_EQ(got.out, "error: the program text does not parse\n") << text;
+    }
+}
+
+TEST_F(ToolMT, TapeException)
+{
+    const Outcome got = Tool("mt run " + Program("far.mt", "aQ1->XE0") + " --head 20000");
+    EXPECT_EQ(got.status, 3);
+    EXPECT_EQ(got.out, "exception: Обращение к несуществующей позиции ленты\n");
+}
+
+TEST_F(ToolMT, UsageAndFileErrors)
+{
+    const std::string program = Program("ok.mt", "aQ1->1E0");
+    for (const std::string& arguments :
+         {std::string("mt"), std::string("mt run"), std::string("mt go ") + program,
+          "mt run " + (dir / "missing.mt").string(), "mt run " + program + " --limit",
+          "mt run " + program + " --limit x", "mt run " + program + " --limit -1", "mt run " + program + " --head 1.5",
+          "mt run " + program + " --speed 2", "mt run " + program + " --tape 中"}) {
+        const Outcome got = Tool(arguments);
+        EXPECT_EQ(got.status, 2) << arguments;
+        EXPECT_EQ(got.out, "") << arguments;
+    }
+}
+
+} // namespace
+} // namespace nerrik

@@ -1,0 +1,565 @@
+#include "turing/uMT.h"
+
+#include "app/uErrors.h"
+#include "storage/uText.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <random>
+
+namespace nerrik {
+namespace {
+
+TMTCommand Cmd(std::int32_t state, char read, char write, std::int32_t move, std::int32_t next)
+{
+    return {state, next, read, write, move};
+}
+
+std::string TapeText(const TMTTape& tape)
+{
+    std::string text;
+    for (std::int32_t p = tape.LeftBound(); p <= tape.RightBound(); ++p)
+        text += tape.Read(p) == kMTBlank ? 'a' : tape.Read(p);
+    return text;
+}
+
+// ---------------------------------------------------------------- tape
+
+TEST(MTTape, NewTapeIsBlankWithHeadAndBoundsAtZero)
+{
+    TMTTape tape;
+    EXPECT_EQ(tape.HeadPosition(), 0);
+    EXPECT_EQ(tape.LeftBound(), 0);
+    EXPECT_EQ(tape.RightBound(), 0);
+    EXPECT_EQ(tape.StorageSize(), 1024);
+    for (const std::int32_t p : {INT32_MIN, -513, -512, 0, 511, 512, INT32_MAX})
+        EXPECT_EQ(tape.Read(p), kMTBlank) << p;
+}
+
+TEST(MTTape, GrowthSteps)
+{
+    struct Case {
+        std::int32_t position;
+        std::int64_t size;
+    };
+    // Right: 1024 per started 1024 beyond the end; left: twice that.
+    for (const Case c : {Case{511, 1024}, Case{-512, 1024}, Case{512, 2048}, Case{511 + 1024, 2048},
+                         Case{511 + 1025, 3072}, Case{-513, 3072}, Case{-512 - 1024, 3072}, Case{-512 - 1025, 5120},
+                         Case{511 + 16384, 17408}, Case{-512 - 16384, 33792}}) {
+        TMTTape tape;
+        tape.Write(c.position, 'X');
+        EXPECT_EQ(tape.StorageSize(), c.size) << c.position;
+        EXPECT_EQ(tape.Read(c.position), 'X') << c.position;
+    }
+}
+
+TEST(MTTape, GrowingInFrontKeepsEveryPosition)
+{
+    TMTTape tape;
+    tape.Write(511, 'R');
+    tape.Write(-512, 'L');
+    tape.Write(5, 'M');
+    tape.Write(-513, 'F');
+    EXPECT_EQ(tape.StorageSize(), 3072);
+    EXPECT_EQ(tape.Read(511), 'R');
+    EXPECT_EQ(tape.Read(-512), 'L');
+    EXPECT_EQ(tape.Read(5), 'M');
+    EXPECT_EQ(tape.Read(-513), 'F');
+    EXPECT_EQ(tape.HeadPosition(), 0);
+    EXPECT_EQ(tape.LeftBound(), -513);
+    EXPECT_EQ(tape.RightBound(), 511);
+    // Many growths at both ends in turn keep the cells too.
+    for (std::int32_t k = 1; k <= 40; ++k) {
+        tape.Write(511 + 1500 * k, char('0' + k % 10));
+        tape.Write(-513 - 1500 * k, char('0' + k % 10));
+    }
+    for (std::int32_t k = 1; k <= 40; ++k) {
+        EXPECT_EQ(tape.Read(511 + 1500 * k), char('0' + k % 10));
+        EXPECT_EQ(tape.Read(-513 - 1500 * k), char('0' + k % 10));
+    }
+    EXPECT_EQ(tape.Read(511), 'R');
+    EXPECT_EQ(tape.Read(-513), 'F');
+    EXPECT_EQ(tape.LeftBound(), -513 - 1500 * 40);
+    EXPECT_EQ(tape.RightBound(), 511 + 1500 * 40);
+}
+
+TEST(MTTape, WritesTooFarBeyondTheStorageRaiseAndChangeNothing)
+{
+    for (const std::int32_t position : {511 + 16385, -512 - 16385, INT32_MAX, INT32_MIN}) {
+        TMTTape tape;
+        tape.Write(3, 'X');
+        try {
+            tape.Write(position, 'Y');
+            ADD_FAILURE() << position;
+        } catch (const EMTException& e) {
+            EXPECT_EQ(e.what(), "Обращение к несуществующей позиции ленты"_cp);
+        }
+        EXPECT_EQ(tape.StorageSize(), 1024);
+        EXPECT_EQ(tape.LeftBound(), 0);
+        EXPECT_EQ(tape.RightBound(), 3);
+        EXPECT_EQ(tape.Read(position), kMTBlank);
+        // A blank there never raises and stores nothing.
+        tape.Write(position, kMTBlank);
+        EXPECT_EQ(tape.StorageSize(), 1024);
+    }
+}
+
+TEST(MTTape, LimitIsMeasuredFromTheStorageEnd)
+{
+    TMTTape tape;
+    tape.Write(511 + 16384, '1'); // the storage now ends there
+    tape.Write(511 + 2 * 16384, '2');
+    EXPECT_EQ(tape.Read(511 + 2 * 16384), '2');
+    EXPECT_THROW(tape.Write(511 + 3 * 16384 + 1, '3'), EMTException);
+    tape.Write(511 + 3 * 16384, '3');
+}
+
+TEST(MTTape, BoundsFollowWritesAndHead)
+{
+    TMTTape tape;
+    tape.Write(3, 'X');
+    EXPECT_EQ(tape.LeftBound(), 0);
+    EXPECT_EQ(tape.RightBound(), 3);
+    tape.Write(3, kMTBlank);
+    EXPECT_EQ(tape.LeftBound(), 0);
+    EXPECT_EQ(tape.RightBound(), 0);
+
+    tape.Write(3, 'X');
+    tape.SetHeadPosition(10);
+    EXPECT_EQ(tape.LeftBound(), 3);
+    EXPECT_EQ(tape.RightBound(), 10);
+    tape.SetHeadPosition(-2);
+    EXPECT_EQ(tape.LeftBound(), -2);
+    EXPECT_EQ(tape.RightBound(), 3);
+
+    // Moving the head touches neither bounds nor storage.
+    for (int i = 0; i < 5000; ++i)
+        tape.MoveRight();
+    EXPECT_EQ(tape.HeadPosition(), 4998);
+    EXPECT_EQ(tape.LeftBound(), -2);
+    EXPECT_EQ(tape.RightBound(), 3);
+    EXPECT_EQ(tape.StorageSize(), 1024);
+    tape.MoveLeft();
+    EXPECT_EQ(tape.HeadPosition(), 4997);
+}
+
+TEST(MTTape, HeadFarAwayFitsTheBoundsAtOnce)
+{
+    TMTTape tape;
+    tape.Write(2, 'X');
+    tape.SetHeadPosition(2000000000);
+    EXPECT_EQ(tape.LeftBound(), 2);
+    EXPECT_EQ(tape.RightBound(), 2000000000);
+    tape.SetHeadPosition(-2000000000);
+    EXPECT_EQ(tape.LeftBound(), -2000000000);
+    EXPECT_EQ(tape.RightBound(), 2);
+    tape.Write(2, kMTBlank);
+    EXPECT_EQ(tape.LeftBound(), -2000000000);
+    EXPECT_EQ(tape.RightBound(), -2000000000);
+}
+
+TEST(MTTape, BlankingTheLastSymbolWithTheHeadBeyondKeepsBoundsOrdered)
+{
+    struct Case {
+        std::int32_t head;
+    };
+    for (const Case c : {Case{10}, Case{-5}}) {
+        TMTTape tape;
+        tape.Write(3, 'X');
+        tape.SetHeadPosition(3);
+        ASSERT_EQ(tape.LeftBound(), 3);
+        ASSERT_EQ(tape.RightBound(), 3);
+        while (tape.HeadPosition() < c.head)
+            tape.MoveRight();
+        while (tape.HeadPosition() > c.head)
+            tape.MoveLeft();
+        tape.Write(3, kMTBlank);
+        EXPECT_EQ(tape.LeftBound(), c.head);
+        EXPECT_EQ(tape.RightBound(), c.head);
+        EXPECT_EQ(tape.Read(3), kMTBlank);
+    }
+}
+
+TEST(MTTape, BlankAtABoundShrinksOverBlanksToTheNextSymbol)
+{
+    TMTTape tape;
+    for (const std::int32_t p : {-4, -2, 2, 4})
+        tape.Write(p, 'X');
+    tape.Write(-4, kMTBlank);
+    EXPECT_EQ(tape.LeftBound(), -2);
+    tape.Write(4, kMTBlank);
+    EXPECT_EQ(tape.RightBound(), 2);
+    tape.Write(0, kMTBlank); // inside: no change
+    EXPECT_EQ(TapeText(tape), "XaaaX");
+}
+
+TEST(MTTape, ClearKeepsTheGrownStorage)
+{
+    TMTTape tape;
+    tape.Write(1500, 'X');
+    tape.Write(-700, 'Y');
+    tape.SetHeadPosition(42);
+    const std::int64_t size = tape.StorageSize();
+    ASSERT_EQ(size, 1024 + 2048 + 1024);
+    tape.Clear();
+    EXPECT_EQ(tape.StorageSize(), size);
+    EXPECT_EQ(tape.HeadPosition(), 0);
+    EXPECT_EQ(tape.LeftBound(), 0);
+    EXPECT_EQ(tape.RightBound(), 0);
+    EXPECT_EQ(tape.Read(1500), kMTBlank);
+    EXPECT_EQ(tape.Read(-700), kMTBlank);
+    // Stored positions are now -size/2 .. size/2 - 1, and the limit counts from there.
+    tape.Write(std::int32_t(size / 2 - 1 + 16384), 'Z');
+    EXPECT_EQ(tape.StorageSize(), size + 16384);
+    tape.Clear();
+    EXPECT_THROW(tape.Write(std::int32_t(-(size + 16384) / 2 - 16385), 'Z'), EMTException);
+}
+
+// ---------------------------------------------------------------- processor
+
+TEST(MTProcessor, ErrorTexts)
+{
+    const std::pair<std::int32_t, std::string> cases[] = {
+        {0, "Операция выполнена успешно"_cp},
+        {1, "В программе нет ни одной команды"_cp},
+        {11, "Отсутствует состояние Q1"_cp},
+        {12, "Переход в недопустимое состояние"_cp},
+        {13, "Переход в недопустимую конфигурацию"_cp},
+        {14, "Нерациональное решение или зацикливание"_cp},
+        {2, "Неизвестная ошибка"_cp},
+        {-1, "Неизвестная ошибка"_cp},
+    };
+    for (const auto& [code, text] : cases)
+        EXPECT_EQ(MTErrorText(code), text) << code;
+}
+
+TEST(MTProcessor, NewProcessor)
+{
+    TMTProcessor p;
+    EXPECT_EQ(p.State(), 0);
+    EXPECT_EQ(p.CycleCount(), 0);
+    EXPECT_EQ(p.ErrorCode(), 0);
+    EXPECT_FALSE(p.Running());
+    EXPECT_EQ(p.CommandCount(), 0);
+    EXPECT_EQ(p.ErrorText(), "Операция выполнена успешно"_cp);
+}
+
+TEST(MTProcessor, EmptyProgram)
+{
+    TMTProcessor p;
+    EXPECT_FALSE(p.LoadProgram({}));
+    EXPECT_EQ(p.ErrorCode(), mtNoCommands);
+    EXPECT_FALSE(p.Run(0, 0));
+    EXPECT_EQ(p.ErrorCode(), mtNoCommands);
+    EXPECT_FALSE(p.Step());
+    EXPECT_EQ(p.ErrorCode(), mtNoCommands);
+    EXPECT_EQ(p.ErrorText(), "В программе нет ни одной команды"_cp);
+}
+
+TEST(MTProcessor, RunResults)
+{
+    struct Case {
+        const char* name;
+        TMTProgram program;
+        std::int64_t limit;
+        bool ok;
+        std::int32_t code;
+        std::int64_t cycles;
+        std::int32_t state;
+        std::string tape;
+    };
+    const Case cases[] = {
+        {"never halts", {Cmd(1, 0, '1', 1, 1)}, 5000, false, 14, 5001, 1, std::string(5001, '1')},
+        {"no Q1", {Cmd(2, 0, '1', 1, 0), Cmd(2, '1', '1', 1, 0)}, 0, false, 11, 0, 0, "a"},
+        {"state without commands", {Cmd(1, 0, 'X', 1, 2)}, 0, false, 12, 1, 2, "X"},
+        {"configuration without command", {Cmd(1, 0, 'X', 1, 2), Cmd(2, '1', '1', 1, 0)}, 0, false, 13, 1, 2, "X"},
+        {"first matching command wins",
+         {Cmd(1, 0, 'A', 1, 0), Cmd(1, 0, 'B', 1, 0), Cmd(1, 0, 'C', 0, 0)},
+         0,
+         true,
+         0,
+         1,
+         0,
+         "A"},
+        {"stay keeps the head", {Cmd(1, 0, 'S', 2, 2), Cmd(2, 'S', 'T', 7, 0)}, 0, true, 0, 2, 0, "T"},
+        {"left", {Cmd(1, 0, 'X', 0, 2), Cmd(2, 0, 'Y', 0, 0)}, 0, true, 0, 2, 0, "YX"},
+        {"limit reached exactly", {Cmd(1, 0, '1', 1, 2), Cmd(2, 0, '2', 1, 0)}, 2, true, 0, 2, 0, "12"},
+        {"one over the limit, entering Q0", {Cmd(1, 0, '1', 1, 2), Cmd(2, 0, '2', 1, 0)}, 1, false, 14, 2, 0, "12"},
+        {"commands of Q0 never run", {Cmd(0, 0, 'Z', 1, 1), Cmd(1, 0, '1', 1, 0)}, 0, true, 0, 1, 0, "1"},
+    };
+    for (const auto& c : cases) {
+        TMTProcessor p;
+        ASSERT_TRUE(p.LoadProgram(c.program)) << c.name;
+        EXPECT_EQ(p.Run(c.limit, 0), c.ok) << c.name;
+        EXPECT_EQ(p.ErrorCode(), c.code) << c.name;
+        EXPECT_EQ(p.CycleCount(), c.cycles) << c.name;
+        EXPECT_EQ(p.State(), c.state) << c.name;
+        EXPECT_FALSE(p.Running()) << c.name;
+        EXPECT_EQ(TapeText(p.Tape()), c.tape) << c.name;
+    }
+}
+
+TEST(MTProcessor, NeverHaltingMachineLeavesItsOnes)
+{
+    TMTProcessor p;
+    p.LoadProgram({Cmd(1, 0, '1', 1, 1)});
+    EXPECT_FALSE(p.Run(5000, 0));
+    EXPECT_EQ(p.ErrorCode(), mtCycleLimitExceeded);
+    EXPECT_EQ(p.ErrorText(), "Нерациональное решение или зацикливание"_cp);
+    EXPECT_EQ(p.Tape().LeftBound(), 0);
+    EXPECT_EQ(p.Tape().RightBound(), 5000);
+    EXPECT_EQ(p.Tape().HeadPosition(), 5001);
+    EXPECT_EQ(p.Tape().Read(5000), '1');
+    EXPECT_EQ(p.Tape().Read(5001), kMTBlank);
+}
+
+TEST(MTProcessor, RunsOnTheTapeAsPrepared)
+{
+    // Unary increment: skip the ones, append one more.
+    TMTProcessor p;
+    p.LoadProgram({Cmd(1, '1', '1', 1, 1), Cmd(1, 0, '1', 2, 0)});
+    for (std::int32_t i = 0; i < 3; ++i)
+        p.Tape().Write(10 + i, '1');
+    p.Tape().SetHeadPosition(10);
+    EXPECT_TRUE(p.Run(0, 0));
+    EXPECT_EQ(p.CycleCount(), 4);
+    EXPECT_EQ(TapeText(p.Tape()), "1111");
+    EXPECT_EQ(p.Tape().LeftBound(), 10);
+    EXPECT_EQ(p.Tape().HeadPosition(), 13);
+    // A second run starts afresh in Q1 on the tape as it is.
+    EXPECT_TRUE(p.Run(0, 0));
+    EXPECT_EQ(p.CycleCount(), 2);
+    EXPECT_EQ(TapeText(p.Tape()), "11111");
+}
+
+TEST(MTProcessor, RunInChunksAndMixWithSteps)
+{
+    TMTProcessor p;
+    p.LoadProgram({Cmd(1, 0, '1', 1, 1)});
+    EXPECT_TRUE(p.Run(0, 1000));
+    EXPECT_TRUE(p.Running());
+    EXPECT_EQ(p.CycleCount(), 1000);
+    EXPECT_TRUE(p.Run(0, 1000));
+    EXPECT_EQ(p.CycleCount(), 2000);
+    EXPECT_TRUE(p.Step());
+    EXPECT_EQ(p.CycleCount(), 2001);
+    EXPECT_TRUE(p.Running());
+    // A limit below the count so far stops after one more command.
+    EXPECT_FALSE(p.Run(5, 0));
+    EXPECT_EQ(p.CycleCount(), 2002);
+    EXPECT_EQ(p.ErrorCode(), mtCycleLimitExceeded);
+    EXPECT_EQ(p.Tape().RightBound(), 2001);
+}
+
+TEST(MTProcessor, UnboundedCallContinuesAPausedRun)
+{
+    TMTProcessor p;
+    p.LoadProgram({Cmd(1, '1', '1', 1, 1), Cmd(1, 0, '1', 2, 0)});
+    for (std::int32_t i = 0; i < 100; ++i)
+        p.Tape().Write(i, '1');
+    EXPECT_TRUE(p.Run(0, 10));
+    EXPECT_TRUE(p.Running());
+    EXPECT_TRUE(p.Run(0, 0));
+    EXPECT_FALSE(p.Running());
+    EXPECT_EQ(p.CycleCount(), 101);
+}
+
+TEST(MTProcessor, BudgetEndingInQ0IsNoticedByTheNextCall)
+{
+    TMTProcessor p;
+    p.LoadProgram({Cmd(1, 0, '1', 1, 2), Cmd(2, 0, '2', 1, 0)});
+    EXPECT_TRUE(p.Run(0, 2));
+    EXPECT_TRUE(p.Running());
+    EXPECT_EQ(p.State(), 0);
+    EXPECT_TRUE(p.Run(0, 2));
+    EXPECT_FALSE(p.Running());
+    EXPECT_EQ(p.CycleCount(), 2);
+}
+
+TEST(MTProcessor, Tracing)
+{
+    TMTProcessor p;
+    p.LoadProgram({Cmd(1, 0, '1', 1, 0)});
+    EXPECT_TRUE(p.Step());
+    EXPECT_EQ(p.State(), 1);
+    EXPECT_EQ(p.CycleCount(), 0);
+    EXPECT_TRUE(p.Running());
+    EXPECT_EQ(p.Tape().Read(0), kMTBlank);
+    EXPECT_TRUE(p.Step());
+    EXPECT_FALSE(p.Running());
+    EXPECT_EQ(p.State(), 0);
+    EXPECT_EQ(p.CycleCount(), 1);
+    EXPECT_EQ(p.Tape().Read(0), '1');
+    EXPECT_EQ(p.Tape().HeadPosition(), 1);
+
+    // Errors while tracing.
+    p.LoadProgram({Cmd(2, 0, '1', 1, 0)});
+    EXPECT_FALSE(p.Step());
+    EXPECT_EQ(p.ErrorCode(), mtNoStartState);
+    EXPECT_FALSE(p.Running());
+    p.Tape().SetHeadPosition(0);
+    p.LoadProgram({Cmd(1, '1', 'X', 1, 3), Cmd(3, '2', '2', 1, 0)});
+    EXPECT_TRUE(p.Step());
+    EXPECT_TRUE(p.Step()); // reads the "1" left at position 0
+    EXPECT_EQ(p.State(), 3);
+    EXPECT_FALSE(p.Step());
+    EXPECT_EQ(p.ErrorCode(), mtUndefinedConfiguration);
+    EXPECT_FALSE(p.Running());
+    EXPECT_EQ(p.CycleCount(), 1);
+}
+
+TEST(MTProcessor, StopAndReloadEndTheRun)
+{
+    TMTProcessor p;
+    p.LoadProgram({Cmd(1, 0, '1', 1, 2), Cmd(2, 0, '1', 1, 1)});
+    p.Run(0, 3);
+    p.Stop();
+    EXPECT_FALSE(p.Running());
+    EXPECT_EQ(p.State(), 2);
+    EXPECT_EQ(p.CycleCount(), 3);
+    p.Run(0, 3);
+    EXPECT_TRUE(p.Running());
+    EXPECT_EQ(p.CycleCount(), 3); // a new run started in Q1
+    EXPECT_TRUE(p.LoadProgram({Cmd(1, 0, '1', 1, 0)}));
+    EXPECT_FALSE(p.Running());
+    EXPECT_EQ(p.CycleCount(), 0);
+    EXPECT_EQ(p.State(), 2);
+    EXPECT_EQ(p.Tape().RightBound(), 5);
+}
+
+TEST(MTProcessor, TapeExceptionLeavesTheRunMidCommand)
+{
+    for (const bool tracing : {false, true}) {
+        TMTProcessor p;
+        p.LoadProgram({Cmd(1, 0, 'X', 1, 0)});
+        p.Tape().SetHeadPosition(511 + 20000);
+        if (tracing)
+            p.Step();
+        EXPECT_THROW(tracing ? p.Step() : p.Run(0, 0), EMTException);
+        EXPECT_EQ(p.State(), 0);
+        EXPECT_EQ(p.CycleCount(), 0);
+        EXPECT_TRUE(p.Running());
+        EXPECT_EQ(p.Tape().HeadPosition(), 511 + 20000);
+    }
+}
+
+TEST(MTProcessor, ProgramsWithThousandsOfStates)
+{
+    // Past some thousand states the table keeps a column per symbol read
+    // instead of per symbol code; the results stay the same.
+    struct Case {
+        std::int32_t states;
+        std::int32_t last; // what the last state does on a blank
+        std::int32_t code;
+        std::int64_t cycles;
+    };
+    for (const Case c :
+         {Case{100, 0, 0, 100}, Case{6000, 0, 0, 6000}, Case{6000, 9999, 12, 6000}, Case{6000, -1, 13, 5999}}) {
+        TMTProgram program;
+        for (std::int32_t q = 1; q < c.states; ++q) {
+            program.push_back(Cmd(q, '#', '#', 2, q));
+            program.push_back(Cmd(q, 0, char('A' + q % 26), 1, q + 1));
+        }
+        program.push_back(c.last < 0 ? Cmd(c.states, '#', '#', 1, 0) : Cmd(c.states, 0, '!', 1, c.last));
+        TMTProcessor p;
+        p.LoadProgram(program);
+        EXPECT_EQ(p.Run(0, 0), c.code == 0) << c.states;
+        EXPECT_EQ(p.ErrorCode(), c.code) << c.states;
+        EXPECT_EQ(p.CycleCount(), c.cycles) << c.states;
+        EXPECT_EQ(p.State(), c.code == 0 ? 0 : c.code == 12 ? 9999 : c.states) << c.states;
+        EXPECT_EQ(p.Tape().Read(0), 'B');
+        EXPECT_EQ(p.Tape().Read(c.states - 2), char('A' + (c.states - 1) % 26));
+    }
+}
+
+// The command lookup as a plain scan of the list, to compare the resolved
+// table against.
+struct ScanMachine {
+    TMTProgram program;
+    TMTTape tape;
+    std::int32_t state = 1;
+    std::int64_t cycles = 0;
+    std::int32_t code = 0;
+
+    void Run(std::int64_t limit)
+    {
+        for (;;) {
+            if (state == 0)
+                return;
+            const char s = tape.ReadAtHead();
+            const TMTCommand* found = nullptr;
+            bool stateKnown = false;
+            for (const auto& c : program) {
+                if (c.State != state)
+                    continue;
+                stateKnown = true;
+                if (c.ReadSymbol == s) {
+                    found = &c;
+                    break;
+                }
+            }
+            if (!found) {
+                code = stateKnown ? 13 : 12;
+                return;
+            }
+            state = found->NextState;
+            tape.WriteAtHead(found->WriteSymbol);
+            if (found->Move == 0)
+                tape.MoveLeft();
+            else if (found->Move == 1)
+                tape.MoveRight();
+            if (++cycles > limit) {
+                code = 14;
+                return;
+            }
+        }
+    }
+};
+
+TEST(MTProcessor, ResolvedTableMatchesTheScanOnRandomPrograms)
+{
+    std::mt19937 random(12345);
+    const char symbols[] = {kMTBlank, '1', 'X', '\xC0'};
+    for (int round = 0; round < 400; ++round) {
+        TMTProgram program;
+        const int count = 1 + int(random() % 14);
+        for (int i = 0; i < count; ++i)
+            program.push_back(Cmd(1 + std::int32_t(random() % 4), symbols[random() % 4], symbols[random() % 4],
+                                  std::int32_t(random() % 4), std::int32_t(random() % 6)));
+        // The last rounds make the table large enough to drop its per-code columns.
+        if (round >= 370)
+            for (std::int32_t q = 0; q < 4500; ++q)
+                program.push_back(Cmd(1000 + q, '1', '1', 1, 1));
+        ScanMachine scan;
+        scan.program = program;
+        TMTProcessor p;
+        p.LoadProgram(program);
+        for (std::int32_t i = 0; i < 6; ++i) {
+            const char s = symbols[random() % 4];
+            scan.tape.Write(i, s);
+            p.Tape().Write(i, s);
+        }
+        const bool hasQ1 = std::any_of(program.begin(), program.end(), [](const auto& c) { return c.State == 1; });
+        const std::int64_t limit = 1 + std::int64_t(random() % 300);
+        if (hasQ1)
+            scan.Run(limit);
+        else
+            scan.code = 11;
+        // Run in small chunks, as the interpreter window does.
+        while (p.Run(limit, 7) && p.Running()) {
+        }
+        ASSERT_EQ(p.ErrorCode(), scan.code) << round;
+        ASSERT_EQ(p.CycleCount(), scan.cycles) << round;
+        if (hasQ1) {
+            ASSERT_EQ(p.State(), scan.state) << round;
+        }
+        ASSERT_EQ(p.Tape().HeadPosition(), scan.tape.HeadPosition()) << round;
+        ASSERT_EQ(p.Tape().LeftBound(), scan.tape.LeftBound()) << round;
+        ASSERT_EQ(p.Tape().RightBound(), scan.tape.RightBound()) << round;
+        ASSERT_EQ(TapeText(p.Tape()), TapeText(scan.tape)) << round;
+    }
+}
+
+} // namespace
+} // namespace nerrik
