@@ -1,5 +1,6 @@
 #include "tools/uToolCommands.h"
 
+#include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <iterator>
@@ -27,6 +28,9 @@ int UsageError(const std::string& name)
 
 bool ReadFile(const std::string& path, std::string& bytes)
 {
+    std::error_code error;
+    if (!std::filesystem::is_regular_file(path, error))
+        return false;
     std::ifstream in(path, std::ios::binary);
     if (!in)
         return false;
