@@ -2,6 +2,8 @@
 
 #include <QDialog>
 
+class QPushButton;
+
 namespace nerrik {
 
 /// The about box "О программе Nerrik...": version, and the database's figures when one is open.
@@ -9,6 +11,8 @@ class TAboutForm final : public QDialog {
     Q_OBJECT
 public:
     explicit TAboutForm(QWidget* owner);
+
+    QPushButton* CloseButton;
 };
 
 } // namespace nerrik

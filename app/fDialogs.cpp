@@ -194,7 +194,7 @@ bool InputBox(QWidget* owner, const QString& caption, const QString& prompt, int
               QString& text)
 {
     if (Scripted()) {
-        const Answer answer = ScriptAccess::take({Kind::Input, caption, prompt, text});
+        const Answer answer = ScriptAccess::take({Kind::Input, caption, prompt, text, Icon::None, Buttons::Ok});
         if (!answer.accept)
             return false;
         text = TrimControls(maxLength > 0 ? answer.text.left(maxLength) : answer.text);
@@ -210,7 +210,7 @@ bool InputBox(QWidget* owner, const QString& caption, const QString& prompt, int
 QString OpenFile(QWidget* owner, const QString& caption, const QString& directory, const QString& filter)
 {
     if (Scripted())
-        return ScriptAccess::take({Kind::OpenFile, caption, filter, directory}).path;
+        return ScriptAccess::take({Kind::OpenFile, caption, filter, directory, Icon::None, Buttons::Ok}).path;
     return QFileDialog::getOpenFileName(owner, caption, directory, filter);
 }
 
@@ -218,7 +218,7 @@ QString SaveFile(QWidget* owner, const QString& caption, const QString& director
                  const QString& defaultSuffix, const QString& fileName)
 {
     if (Scripted())
-        return ScriptAccess::take({Kind::SaveFile, caption, filter, directory}).path;
+        return ScriptAccess::take({Kind::SaveFile, caption, filter, directory, Icon::None, Buttons::Ok}).path;
     QFileDialog dialog(owner, caption, directory, filter);
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setDefaultSuffix(defaultSuffix);
@@ -232,7 +232,8 @@ QString SaveFile(QWidget* owner, const QString& caption, const QString& director
 bool Print(QWidget* owner, QPrinter& printer)
 {
     if (Scripted()) {
-        const Answer answer = ScriptAccess::take({Kind::Print, QStringLiteral("Печать"), QString(), QString()});
+        const Answer answer =
+            ScriptAccess::take({Kind::Print, QStringLiteral("Печать"), QString(), QString(), Icon::None, Buttons::Ok});
         if (answer.accept) {
             printer.setOutputFormat(QPrinter::PdfFormat);
             printer.setOutputFileName(answer.path);
@@ -256,19 +257,19 @@ Script::~Script()
 
 Script& Script::message(Button button)
 {
-    m_answers.push_back({Kind::Message, button});
+    m_answers.push_back({Kind::Message, button, true, QString(), QString()});
     return *this;
 }
 
 Script& Script::input(const QString& text)
 {
-    m_answers.push_back({Kind::Input, Button::Ok, true, text});
+    m_answers.push_back({Kind::Input, Button::Ok, true, text, QString()});
     return *this;
 }
 
 Script& Script::cancelInput()
 {
-    m_answers.push_back({Kind::Input, Button::Cancel, false});
+    m_answers.push_back({Kind::Input, Button::Cancel, false, QString(), QString()});
     return *this;
 }
 
@@ -292,7 +293,7 @@ Script& Script::print(const QString& pdfPath)
 
 Script& Script::cancelPrint()
 {
-    m_answers.push_back({Kind::Print, Button::Cancel, false});
+    m_answers.push_back({Kind::Print, Button::Cancel, false, QString(), QString()});
     return *this;
 }
 

@@ -1,0 +1,139 @@
+#include "app/fEntry.h"
+
+#include "app/fDialogs.h"
+#include "app/fHint.h"
+#include "app/fIcons.h"
+#include "app/fInstance.h"
+#include "app/fMain.h"
+#include "app/fModules.h"
+#include "app/qtText.h"
+#include "app/uClock.h"
+#include "app/uErrors.h"
+#include "app/uModules.h"
+#include "storage/uText.h"
+
+#include <QDir>
+#include <QPointer>
+
+#include <cxxabi.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <vector>
+
+void NerrikInitResources();
+
+namespace nerrik {
+
+TAppExceptionHandler AppExceptionHandler;
+
+namespace {
+
+// Stands for an exception that does not come from std::exception; its message
+// is the thrown type's name.
+class EExternalException final : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+std::string CurrentExceptionTypeName()
+{
+    const std::type_info* type = abi::__cxa_current_exception_type();
+    if (!type)
+        return "?";
+    int status = 0;
+    std::unique_ptr<char, void (*)(void*)> demangled(abi::__cxa_demangle(type->name(), nullptr, nullptr, &status),
+                                                     std::free);
+    return status == 0 && demangled ? demangled.get() : type->name();
+}
+
+// The command line without the program, in the system's code page; an
+// argument it cannot hold still counts, and matches no key.
+std::vector<std::string> Arguments()
+{
+    QStringList list = QCoreApplication::arguments();
+    if (!list.isEmpty())
+        list.removeFirst();
+    std::vector<std::string> arguments;
+    for (const QString& argument : list)
+        arguments.push_back(FromQString(argument).value_or(std::string()));
+    return arguments;
+}
+
+} // namespace
+
+void TAppExceptionHandler::HandleException(QObject*, const std::exception& E)
+{
+    Dialogs::Message(nullptr, QStringLiteral("Nerrik"), ToQString(ExceptionText(E)), Dialogs::Icon::Error,
+                     Dialogs::Buttons::Ok);
+}
+
+TNerrikApplication::TNerrikApplication(int& argc, char** argv) : QApplication(argc, argv) {}
+
+bool TNerrikApplication::notify(QObject* receiver, QEvent* event)
+{
+    try {
+        return QApplication::notify(receiver, event);
+    } catch (const std::exception& e) {
+        AppExceptionHandler.HandleException(receiver, e);
+    } catch (...) {
+        AppExceptionHandler.HandleException(receiver, EExternalException(CurrentExceptionTypeName()));
+    }
+    return false;
+}
+
+int RunNerrik(int argc, char** argv)
+{
+    TNerrikApplication app(argc, argv);
+    NerrikInitResources();
+
+    const auto programDir = FromQString(QDir(QCoreApplication::applicationDirPath()).absolutePath() + QLatin1Char('/'));
+    if (!programDir) {
+        Dialogs::Message(nullptr, QStringLiteral("Nerrik"),
+                         QStringLiteral("Путь к папке программы содержит символы, которые программа не может "
+                                        "использовать. Перенесите программу в другую папку"),
+                         Dialogs::Icon::Error);
+        return 1;
+    }
+    ProgramDir = *programDir;
+    QApplication::setApplicationName(QStringLiteral("Nerrik"));
+    QApplication::setWindowIcon(ProgramPicture());
+    InstallHints(app);
+    std::srand(static_cast<unsigned>(std::fmod(Clock::Now() * 86400000.0, 4294967296.0)));
+
+    RegisterModules();
+    const std::int32_t solver = FindSolverKey(Arguments());
+    int result = 0;
+    try {
+        if (solver < 0) {
+            const auto instance = ActivateRunningInstance(InstanceName());
+            if (!instance) {
+                ReleaseRegistries();
+                return 0;
+            }
+            TMainForm form;
+            instance->SetMainWindow(&form);
+            form.show();
+            result = app.exec();
+        } else {
+            TSolverInfo& info = SolverInfos()[std::size_t(solver)];
+            // The window may free itself when closed.
+            const QPointer<QWidget> form = info.FormClass();
+            info.Form = form;
+            form->show();
+            result = app.exec();
+            info.Form = nullptr;
+            delete form.data();
+        }
+    } catch (const std::exception& e) {
+        // A window that fails while being built: there is no event loop to report it yet.
+        AppExceptionHandler.HandleException(nullptr, e);
+        result = 1;
+    }
+    ReleaseRegistries();
+    return result;
+}
+
+} // namespace nerrik

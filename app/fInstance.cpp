@@ -1,0 +1,91 @@
+#include "app/fInstance.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QLocalSocket>
+#include <QStandardPaths>
+#include <QWidget>
+
+#include <unistd.h>
+
+namespace nerrik {
+
+namespace {
+
+constexpr int kConnectTimeout = 1000;
+
+// True when an instance answers under `name`; the connection itself is the
+// request to come forward.
+bool AskRunningInstance(const QString& name)
+{
+    QLocalSocket socket;
+    socket.connectToServer(name);
+    if (!socket.waitForConnected(kConnectTimeout))
+        return false;
+    socket.disconnectFromServer();
+    return true;
+}
+
+} // namespace
+
+TRunningInstance::TRunningInstance()
+{
+    connect(&m_server, &QLocalServer::newConnection, this, [this] {
+        while (QLocalSocket* socket = m_server.nextPendingConnection()) {
+            connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
+            socket->disconnectFromServer();
+        }
+        BringForward();
+    });
+}
+
+bool TRunningInstance::Listen(const QString& name)
+{
+    return m_server.listen(name);
+}
+
+void TRunningInstance::SetMainWindow(QWidget* window)
+{
+    m_window = window;
+}
+
+void TRunningInstance::BringForward()
+{
+    if (!m_window)
+        return;
+    if (m_window->isVisible() && m_window->isMinimized())
+        m_window->showNormal();
+    // While a modal window is open (the testing window hides the main one), that one comes forward.
+    QWidget* target = QApplication::activeModalWidget();
+    if (!target)
+        target = m_window;
+    if (target->isMinimized())
+        target->showNormal();
+    target->raise();
+    target->activateWindow();
+}
+
+QString InstanceName()
+{
+    // The user's own runtime folder keeps the socket private; the user id keeps the fallback apart.
+    const QString runtime = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
+    if (!runtime.isEmpty())
+        return QDir(runtime).filePath(QStringLiteral("Nerrik_filemapped"));
+    return QStringLiteral("Nerrik_filemapped_%1").arg(getuid());
+}
+
+std::unique_ptr<TRunningInstance> ActivateRunningInstance(const QString& name)
+{
+    // Whoever binds the name first is the first instance.
+    auto instance = std::make_unique<TRunningInstance>();
+    if (instance->Listen(name))
+        return instance;
+    if (AskRunningInstance(name))
+        return nullptr;
+    // Nobody answers: the socket was left behind by an instance that did not end cleanly.
+    QLocalServer::removeServer(name);
+    instance->Listen(name);
+    return instance;
+}
+
+} // namespace nerrik

@@ -1,0 +1,125 @@
+// Loading and saving a database of a large faculty: 10,000 students with 50
+// log entries each and 100 tests of 10 variants x 30 tasks, plain and compressed.
+
+#include "storage/uDataBase.h"
+#include "storage/uText.h"
+
+#include <benchmark/benchmark.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+
+namespace {
+
+using namespace nerrik;
+namespace fs = std::filesystem;
+
+constexpr int kFaculties = 10;
+constexpr int kGroups = 20;   // per faculty
+constexpr int kStudents = 50; // per group
+constexpr int kLogEntries = 50;
+constexpr int kTests = 100;
+constexpr int kVariants = 10;
+constexpr int kTasks = 30;
+constexpr int kTaskBytes = 120;
+
+void Fill(TDataBase& db)
+{
+    std::srand(1);
+    std::vector<TUID> tests;
+    for (int t = 0; t < kTests; ++t) {
+        const TUID test = db.AddTest("Тест "_cp + std::to_string(t));
+        tests.push_back(test);
+        db.SetTestInfo("Описание теста номер "_cp + std::to_string(t), 1800, test);
+        for (int v = 0; v < kVariants; ++v)
+            for (int k = 0; k < kTasks; ++k) {
+                TDBExercise task;
+                task.TypeId = 1 + k % 3;
+                for (int b = 0; b < kTaskBytes; ++b)
+                    task.Data.Data.push_back(std::uint8_t(std::rand() % 7 == 0 ? std::rand() : b + k));
+                db.SetExercise(v, k, std::move(task), test);
+            }
+    }
+    for (int f = 0; f < kFaculties; ++f) {
+        const TUID faculty = db.AddFaculty("Факультет "_cp + std::to_string(f));
+        for (int g = 0; g < kGroups; ++g) {
+            const TUID group = db.AddItem("Группа "_cp + std::to_string(g), faculty);
+            for (int s = 0; s < kStudents; ++s) {
+                const TUID student = db.AddItem("Студент Фамилия "_cp + std::to_string(std::rand() % 100000), group);
+                for (int e = 0; e < kLogEntries; ++e) {
+                    TDBUsExercises unsolved;
+                    for (int k = 0; k < e % 5; ++k)
+                        unsolved.push_back({1 + k, 1 + (k * 7 + e) % kTasks});
+                    db.AddTestLog(1 + e % kVariants, 600 + std::rand() % 1200, unsolved,
+                                  e % 9 == 0 ? 0 : 2.0 + (std::rand() % 300) / 100.0, 44000 + e * 0.37,
+                                  tests[std::size_t(std::rand() % kTests)], student);
+                }
+            }
+        }
+    }
+}
+
+struct TFolder {
+    TFolder() : path(fs::temp_directory_path() / ("nerrik_bench_db_" + std::to_string(::getpid())))
+    {
+        fs::remove_all(path);
+        fs::create_directories(path);
+    }
+    ~TFolder() { fs::remove_all(path); }
+    std::string Dir() const { return path.string() + "/"; }
+    fs::path path;
+};
+
+void Save(benchmark::State& state, bool compress)
+{
+    TFolder folder;
+    TDataBase db(folder.Dir());
+    Fill(db);
+    db.Settings.Compression = compress;
+    for (auto _ : state)
+        db.Save(SaveSettings | SaveStudents | SaveTests);
+    state.counters["Students.dat MB"] = db.StudentsFileSize / 1048576.0;
+    state.counters["Tests.dat MB"] = db.TestsFileSize / 1048576.0;
+    state.counters["text MB"] = (db.Settings.StudentsSize + db.Settings.TestsSize) / 1048576.0;
+}
+
+void Load(benchmark::State& state, bool compress)
+{
+    TFolder folder;
+    {
+        TDataBase db(folder.Dir());
+        Fill(db);
+        db.Settings.Compression = compress;
+        db.Save(SaveSettings | SaveStudents | SaveTests);
+    }
+    for (auto _ : state) {
+        TDataBase db(folder.Dir());
+        db.Load();
+        benchmark::DoNotOptimize(db.StudentCount());
+    }
+}
+
+void BM_SavePlain(benchmark::State& state)
+{
+    Save(state, false);
+}
+void BM_LoadPlain(benchmark::State& state)
+{
+    Load(state, false);
+}
+void BM_SaveCompressed(benchmark::State& state)
+{
+    Save(state, true);
+}
+void BM_LoadCompressed(benchmark::State& state)
+{
+    Load(state, true);
+}
+
+BENCHMARK(BM_SavePlain)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_LoadPlain)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_SaveCompressed)->Unit(benchmark::kMillisecond)->Iterations(2);
+BENCHMARK(BM_LoadCompressed)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+} // namespace

@@ -1,0 +1,1013 @@
+#include "storage/uDataBase.h"
+
+#include "app/uClock.h"
+#include "app/uErrors.h"
+#include "storage/uIniFile.h"
+#include "storage/uText.h"
+#include "storage/uUtils.h"
+#include "testing/uGrading.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <cstdlib>
+#include <numeric>
+
+namespace nerrik {
+
+namespace {
+
+constexpr std::int32_t kVersion = 130;
+constexpr std::uint32_t kTestsMaxChain = 128;
+constexpr std::uint32_t kStudentsMaxChain = 65408;
+constexpr std::int32_t kMaxVariants = 10;
+constexpr std::int32_t kMaxTasks = 100;
+constexpr std::size_t kForbiddenCount = 104;
+constexpr TDateTime kDate1980 = 29221.0; // 1980-01-01 as days since 1899-12-30
+constexpr double kSecondsPerDay = 86400.0;
+
+[[noreturn]] void RaiseDB(std::string_view message)
+{
+    throw EDBException(std::string(message));
+}
+
+[[noreturn]] void RaiseFileItem()
+{
+    throw ENerrikError("Ошибка в одном из файлов базы данных"_cp);
+}
+
+// INI failures leave the database as its own exception.
+template <class Call> void WrapIniErrors(Call&& call)
+{
+    try {
+        call();
+    } catch (const EIniFileException& e) {
+        throw EDBException("Исключительная ситуация при вызове метода класса TIniFile ("_cp + e.what() + ")");
+    }
+}
+
+[[noreturn]] void RaiseFileData(std::string_view fileName)
+{
+    throw ENerrikError("Ошибка данных в файле "_cp + std::string(fileName));
+}
+
+const std::string_view kNotFoundOrKind = "Элемент не найден или имеет неподходящий тип"_cpv;
+const std::string_view kTestNotFound = "Элемент не найден (не найдено соответствие указанному UID)"_cpv;
+
+int HexDigit(char c)
+{
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
+    return -1;
+}
+
+std::vector<std::string_view> SplitList(std::string_view list)
+{
+    std::vector<std::string_view> items;
+    std::size_t start = 0;
+    for (std::size_t i = 0; i <= list.size(); ++i) {
+        if (i == list.size() || list[i] == ',' || list[i] == ';') {
+            items.push_back(list.substr(start, i - start));
+            start = i + 1;
+        }
+    }
+    return items;
+}
+
+std::string_view ItemAt(const std::vector<std::string_view>& items, std::size_t index)
+{
+    return index < items.size() ? items[index] : std::string_view();
+}
+
+// The locale's case-sensitive order of names; equal names keep their order.
+template <class Item> std::vector<const Item*> SortedByName(const std::vector<Item>& items)
+{
+    std::vector<const Item*> sorted;
+    sorted.reserve(items.size());
+    for (const auto& item : items)
+        sorted.push_back(&item);
+    std::stable_sort(sorted.begin(), sorted.end(),
+                     [](const Item* a, const Item* b) { return AnsiCompareStr(a->Name, b->Name) < 0; });
+    return sorted;
+}
+
+std::string SlotText(const TDBExercise& slot)
+{
+    if (slot.Empty())
+        return "00";
+    const auto type = std::uint8_t(slot.TypeId & 0xFF);
+    return BytesToHex(&type, 1) + BytesToHex(slot.Data.Data.data(), slot.Data.Data.size());
+}
+
+std::string TaskKey(std::int32_t variant, std::int32_t task)
+{
+    return "E" + std::to_string(variant) + ZeroPad(task, 2);
+}
+
+// The hash's fixed parts: any fixed choice works, as only hashes of this
+// function are ever compared.
+constexpr std::uint64_t kHashSeed = 0x6A09E667F3BCC908ull;
+constexpr std::uint64_t kHashShifted = 0x9E3779B97F4A7C15ull;
+constexpr std::uint32_t kHashShiftModulo = 61;
+constexpr std::uint8_t kHashShiftTable[16] = {7, 3, 12, 1, 9, 14, 5, 11, 2, 15, 8, 4, 13, 6, 10, 0};
+constexpr std::uint32_t kHashFactorTable[16] = {
+    0x01000193u, 0x6C8E9CF5u, 0x2545F491u, 0x9E3779B1u, 0x85EBCA77u, 0xC2B2AE3Du, 0x27D4EB2Fu, 0x165667B1u,
+    0xD3A2646Cu, 0xFD7046C5u, 0xB55A4F09u, 0x7FEB352Du, 0x846CA68Bu, 0x5BD1E995u, 0xCC9E2D51u, 0x1B873593u};
+
+} // namespace
+
+// ---- Text forms ----
+
+std::string UIDToStr(TUID UID)
+{
+    const auto value = static_cast<std::uint64_t>(UID);
+    std::uint8_t bytes[8];
+    for (int i = 0; i < 8; ++i)
+        bytes[i] = std::uint8_t(value >> (8 * i));
+    return BytesToHex(bytes, 8);
+}
+
+TUID StrToUID(std::string_view Text)
+{
+    std::vector<std::uint8_t> bytes;
+    if (Text.size() != 16 || !HexToBytes(Text, bytes))
+        RaiseFileItem();
+    std::uint64_t value = 0;
+    for (int i = 7; i >= 0; --i)
+        value = (value << 8) | bytes[std::size_t(i)];
+    return static_cast<TUID>(value);
+}
+
+std::string BytesToHex(const std::uint8_t* Data, std::size_t Size)
+{
+    static constexpr char kDigits[] = "0123456789ABCDEF";
+    std::string out(Size * 2, '0');
+    for (std::size_t i = 0; i < Size; ++i) {
+        out[2 * i] = kDigits[Data[i] >> 4];
+        out[2 * i + 1] = kDigits[Data[i] & 15];
+    }
+    return out;
+}
+
+bool HexToBytes(std::string_view Text, std::vector<std::uint8_t>& Bytes)
+{
+    Bytes.resize(Text.size() / 2);
+    for (std::size_t i = 0; i < Bytes.size(); ++i) {
+        const int high = HexDigit(Text[2 * i]);
+        const int low = HexDigit(Text[2 * i + 1]);
+        if (high < 0 || low < 0)
+            return false;
+        Bytes[i] = std::uint8_t(high << 4 | low);
+    }
+    return Text.size() % 2 == 0 || HexDigit(Text.back()) >= 0;
+}
+
+std::string FloatToText(double Value)
+{
+    char buffer[400];
+    const auto result = std::to_chars(buffer, buffer + sizeof buffer, Value, std::chars_format::fixed, 4);
+    return std::string(buffer, result.ptr);
+}
+
+std::string_view ListItem(std::string_view List, std::int32_t Index)
+{
+    if (Index < 0)
+        return {};
+    std::size_t start = 0;
+    for (std::int32_t k = 0; k < Index; ++k) {
+        const std::size_t separator = List.find_first_of(",;", start);
+        if (separator == std::string_view::npos)
+            return {};
+        start = separator + 1;
+    }
+    const std::size_t end = List.find_first_of(",;", start);
+    return List.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start);
+}
+
+std::int32_t DateTimeToSeconds(TDateTime Value)
+{
+    double seconds = std::round((Value - kDate1980) * kSecondsPerDay);
+    if (!(seconds > -9.2e18 && seconds < 9.2e18))
+        seconds = 0;
+    // Out of range, only the low 32 bits are kept.
+    return static_cast<std::int32_t>(static_cast<std::uint32_t>(static_cast<std::int64_t>(seconds)));
+}
+
+TDateTime SecondsToDateTime(std::int32_t Seconds)
+{
+    return Seconds / kSecondsPerDay + kDate1980;
+}
+
+std::int32_t ItemToInt(std::string_view Item)
+{
+    std::int32_t value = 0;
+    if (!TryTextToInt(Item, value))
+        RaiseFileItem();
+    return value;
+}
+
+double ItemToFloat(std::string_view Item)
+{
+    double value = 0;
+    if (!TryTextToFloat(Item, value))
+        RaiseFileItem();
+    return value;
+}
+
+std::string StoredText(std::string_view Text)
+{
+    std::string out;
+    out.reserve(Text.size());
+    for (std::size_t i = 0; i < Text.size(); ++i) {
+        if (Text[i] == '\r' && i + 1 < Text.size() && Text[i + 1] == '\n')
+            ++i;
+        out.push_back(Text[i] == '\r' || Text[i] == '\n' ? ' ' : Text[i]);
+    }
+    return out;
+}
+
+// ---- Identifiers and look-up ----
+
+TDataBase::TDataBase(std::string Dir) : Folder(std::move(Dir))
+{
+    if (!Folder.empty() && Folder.back() != '/')
+        Folder.push_back('/');
+    Settings.PasswordHash = HashPassword({});
+}
+
+void TDataBase::Status(std::string_view Text)
+{
+    if (ShowStatus)
+        ShowStatus(std::string(Text));
+}
+
+TUID TDataBase::NewUID()
+{
+    std::uint8_t bytes[16] = {};
+    for (int round = 0; round < 12; ++round)
+        for (auto& b : bytes)
+            b = std::uint8_t(b + std::rand() % 256);
+    std::uint64_t value = 0;
+    for (int n = 0; n < 16; ++n)
+        value |= std::uint64_t(bytes[n] & 15) << (4 * n);
+    return static_cast<TUID>(value);
+}
+
+void TDataBase::RegisterUID(TUID UID)
+{
+    if (!Registered.insert(UID).second)
+        RaiseDB("Совпадение уникальных идентификаторов"_cpv);
+    UIDs.push_back(UID);
+}
+
+TUID TDataBase::CreateUID()
+{
+    TUID uid = NewUID();
+    while (Registered.count(uid))
+        uid = NewUID();
+    RegisterUID(uid);
+    return uid;
+}
+
+void TDataBase::ResetModel()
+{
+    Faculties.clear();
+    Tests.clear();
+    UIDs.clear();
+    Registered.clear();
+    Index.clear();
+}
+
+void TDataBase::RebuildIndex()
+{
+    Index.clear();
+    for (std::size_t f = 0; f < Faculties.size(); ++f) {
+        Index[Faculties[f].UID] = {std::int32_t(f), -1, -1, -1};
+        const auto& groups = Faculties[f].Groups;
+        for (std::size_t g = 0; g < groups.size(); ++g) {
+            Index[groups[g].UID] = {std::int32_t(f), std::int32_t(g), -1, -1};
+            for (std::size_t s = 0; s < groups[g].Students.size(); ++s)
+                Index[groups[g].Students[s].UID] = {std::int32_t(f), std::int32_t(g), std::int32_t(s), -1};
+        }
+    }
+    for (std::size_t t = 0; t < Tests.size(); ++t)
+        Index[Tests[t].UID] = {-1, -1, -1, std::int32_t(t)};
+}
+
+const TDataBase::TLocation* TDataBase::Locate(TUID UID)
+{
+    // A position that no longer names the item (the arrays were changed
+    // directly) makes the index rebuild itself once.
+    const auto holds = [this, UID](const TLocation& at) {
+        if (at.Test >= 0)
+            return std::size_t(at.Test) < Tests.size() && Tests[std::size_t(at.Test)].UID == UID;
+        if (at.Faculty < 0 || std::size_t(at.Faculty) >= Faculties.size())
+            return false;
+        const auto& faculty = Faculties[std::size_t(at.Faculty)];
+        if (at.Group < 0)
+            return faculty.UID == UID;
+        if (std::size_t(at.Group) >= faculty.Groups.size())
+            return false;
+        const auto& group = faculty.Groups[std::size_t(at.Group)];
+        if (at.Student < 0)
+            return group.UID == UID;
+        return std::size_t(at.Student) < group.Students.size() && group.Students[std::size_t(at.Student)].UID == UID;
+    };
+    auto it = Index.find(UID);
+    if (it == Index.end())
+        return nullptr;
+    if (holds(it->second))
+        return &it->second;
+    RebuildIndex();
+    it = Index.find(UID);
+    return it == Index.end() ? nullptr : &it->second;
+}
+
+bool TDataBase::FindMember(TUID UID, std::int32_t& FacultyIndex, std::int32_t& GroupIndex, std::int32_t& StudentIndex)
+{
+    FacultyIndex = GroupIndex = StudentIndex = -1;
+    const TLocation* at = Locate(UID);
+    if (!at || at->Test >= 0)
+        return false;
+    FacultyIndex = at->Faculty;
+    GroupIndex = at->Group;
+    StudentIndex = at->Student;
+    return true;
+}
+
+std::int32_t TDataBase::FindTest(TUID UID)
+{
+    const TLocation* at = Locate(UID);
+    return at ? at->Test : -1;
+}
+
+std::int32_t TDataBase::StudentCount() const
+{
+    std::int32_t count = 0;
+    for (const auto& faculty : Faculties)
+        for (const auto& group : faculty.Groups)
+            count += std::int32_t(group.Students.size());
+    return count;
+}
+
+std::int32_t TDataBase::TestCount() const
+{
+    return std::int32_t(Tests.size());
+}
+
+std::int32_t TDataBase::DataSize() const
+{
+    return StudentsFileSize + TestsFileSize + std::int32_t(kSettingsSize);
+}
+
+TDBStudent& TDataBase::StudentOf(TUID StudentUID)
+{
+    std::int32_t f, g, s;
+    if (!FindMember(StudentUID, f, g, s) || s < 0)
+        RaiseDB(kNotFoundOrKind);
+    return Faculties[std::size_t(f)].Groups[std::size_t(g)].Students[std::size_t(s)];
+}
+
+std::int32_t TDataBase::TestIndexOf(TUID TestUID)
+{
+    const std::int32_t t = FindTest(TestUID);
+    if (t < 0)
+        RaiseDB(kTestNotFound);
+    return t;
+}
+
+// ---- Student tree ----
+
+TUID TDataBase::AddFaculty(std::string_view Name)
+{
+    const TUID uid = CreateUID();
+    Faculties.push_back(TDBFaculty{uid, StoredText(Name), {}});
+    Index[uid] = {std::int32_t(Faculties.size() - 1), -1, -1, -1};
+    return uid;
+}
+
+TUID TDataBase::AddItem(std::string_view Name, TUID ParentUID)
+{
+    std::int32_t f, g, s;
+    if (!FindMember(ParentUID, f, g, s) || s >= 0)
+        RaiseDB("Родительский элемент не найден или имеетнеподходящий тип"_cpv);
+    const TUID uid = CreateUID();
+    auto& faculty = Faculties[std::size_t(f)];
+    if (g < 0) {
+        faculty.Groups.push_back(TDBGroup{uid, StoredText(Name), {}});
+        Index[uid] = {f, std::int32_t(faculty.Groups.size() - 1), -1, -1};
+    } else {
+        auto& students = faculty.Groups[std::size_t(g)].Students;
+        TDBStudent student;
+        student.UID = uid;
+        student.Name = StoredText(Name);
+        students.push_back(std::move(student));
+        Index[uid] = {f, g, std::int32_t(students.size() - 1), -1};
+    }
+    return uid;
+}
+
+void TDataBase::RenameItem(std::string_view Name, TUID UID)
+{
+    const TLocation* at = Locate(UID);
+    if (!at)
+        RaiseDB("Переименование несуществуюшего элемента (не найдено соответствие указанному UID)"_cpv);
+    std::string name = StoredText(Name);
+    if (at->Test >= 0) {
+        Tests[std::size_t(at->Test)].Name = std::move(name);
+        return;
+    }
+    auto& faculty = Faculties[std::size_t(at->Faculty)];
+    if (at->Group < 0)
+        faculty.Name = std::move(name);
+    else if (at->Student < 0)
+        faculty.Groups[std::size_t(at->Group)].Name = std::move(name);
+    else
+        faculty.Groups[std::size_t(at->Group)].Students[std::size_t(at->Student)].Name = std::move(name);
+}
+
+void TDataBase::DeleteItem(TUID UID)
+{
+    const TLocation* at = Locate(UID);
+    if (!at)
+        RaiseDB("Удаление несуществуюшего элемента (не найдено соответствие указанному UID)"_cpv);
+    const TLocation where = *at;
+    if (where.Test >= 0) {
+        Tests.erase(Tests.begin() + where.Test);
+    } else if (where.Group < 0) {
+        Faculties.erase(Faculties.begin() + where.Faculty);
+    } else {
+        auto& groups = Faculties[std::size_t(where.Faculty)].Groups;
+        if (where.Student < 0) {
+            groups.erase(groups.begin() + where.Group);
+        } else {
+            auto& students = groups[std::size_t(where.Group)].Students;
+            students.erase(students.begin() + where.Student);
+        }
+    }
+    RebuildIndex();
+}
+
+// ---- Test log and restrictions ----
+
+void TDataBase::AddTestLog(std::int32_t Variant, std::int32_t Duration, const TDBUsExercises& UsExercises, double Grade,
+                           TDateTime StartTime, TUID TestUID, TUID StudentUID)
+{
+    std::int32_t f, g, s;
+    if (!FindMember(StudentUID, f, g, s) || s < 0)
+        RaiseDB(kNotFoundOrKind);
+    Faculties[std::size_t(f)].Groups[std::size_t(g)].Students[std::size_t(s)].TestLog.push_back(
+        TDBTestLog{TestUID, Variant, StartTime, Duration, Grade, UsExercises});
+    UpdateStatistics(f, g, s);
+}
+
+void TDataBase::ClearTestLog(TUID StudentUID)
+{
+    std::int32_t f, g, s;
+    if (!FindMember(StudentUID, f, g, s) || s < 0)
+        RaiseDB(kNotFoundOrKind);
+    Faculties[std::size_t(f)].Groups[std::size_t(g)].Students[std::size_t(s)].TestLog.clear();
+    UpdateStatistics(f, g, s);
+}
+
+void TDataBase::UpdateStatistics(std::int32_t FacultyIndex, std::int32_t GroupIndex, std::int32_t StudentIndex)
+{
+    auto& student = Faculties.at(std::size_t(FacultyIndex))
+                        .Groups.at(std::size_t(GroupIndex))
+                        .Students.at(std::size_t(StudentIndex));
+    std::unordered_set<TUID> tests;
+    std::int32_t unfinished = 0;
+    std::int32_t finished = 0;
+    double sum = 0;
+    for (const auto& entry : student.TestLog) {
+        tests.insert(entry.TestUID);
+        if (entry.Grade == 0) {
+            ++unfinished;
+        } else {
+            ++finished;
+            sum += entry.Grade;
+        }
+    }
+    student.TestsChosen = std::int32_t(tests.size());
+    student.Attempts = std::int32_t(student.TestLog.size());
+    student.UnfinishedAttempts = unfinished;
+    student.AverageGrade = finished > 0 ? sum / finished : 0;
+}
+
+void TDataBase::SetRestriction(TDBForbidden Forbidden, TUID TestUID, TUID StudentUID)
+{
+    const std::int32_t t = TestIndexOf(TestUID);
+    auto& student = StudentOf(StudentUID);
+    const std::size_t n = Tests[std::size_t(t)].Variants.size();
+    if (Forbidden.any()) {
+        bool all = true;
+        for (std::size_t k = 1; k <= n && k < kForbiddenCount; ++k)
+            all = all && Forbidden.test(k);
+        if (Forbidden.test(0) || all) {
+            Forbidden.reset();
+            Forbidden.set(0);
+        } else {
+            for (std::size_t k = n + 1; k < kForbiddenCount; ++k)
+                Forbidden.reset(k);
+        }
+    }
+    auto& entries = student.Restricted;
+    auto it = std::find_if(entries.begin(), entries.end(), [&](const auto& r) { return r.TestUID == TestUID; });
+    if (it == entries.end()) {
+        if (Forbidden.none())
+            return;
+        entries.push_back(TDBRestriction{TestUID, Forbidden});
+        return;
+    }
+    if (Forbidden.none())
+        entries.erase(it);
+    else
+        it->Forbidden = Forbidden;
+}
+
+void TDataBase::PurgeRestrictions()
+{
+    std::unordered_set<TUID> tests;
+    for (const auto& test : Tests)
+        tests.insert(test.UID);
+    for (auto& faculty : Faculties)
+        for (auto& group : faculty.Groups)
+            for (auto& student : group.Students)
+                std::erase_if(student.Restricted, [&](const auto& r) { return !tests.count(r.TestUID); });
+}
+
+// ---- Tests ----
+
+TUID TDataBase::AddTest(std::string_view Name)
+{
+    const TUID uid = CreateUID();
+    TDBTest test;
+    test.UID = uid;
+    test.Name = StoredText(Name);
+    Tests.push_back(std::move(test));
+    Index[uid] = {-1, -1, -1, std::int32_t(Tests.size() - 1)};
+    return uid;
+}
+
+void TDataBase::SetTestInfo(std::string_view Description, std::int32_t Time, TUID TestUID)
+{
+    auto& test = Tests[std::size_t(TestIndexOf(TestUID))];
+    test.Description = StoredText(Description);
+    if (Time > 0)
+        test.Time = Time;
+}
+
+void TDataBase::DeleteVariant(std::int32_t Index, TUID TestUID)
+{
+    const std::int32_t t = TestIndexOf(TestUID);
+    auto& variants = Tests[std::size_t(t)].Variants;
+    if (Index < 0 || std::size_t(Index) >= variants.size())
+        RaiseDB("Удаление несуществующего варианта теста"_cpv);
+    variants.erase(variants.begin() + Index);
+    NormalizeTest(t);
+}
+
+TDBExercise TDataBase::GetExercise(std::int32_t Variant, std::int32_t Task, TUID TestUID)
+{
+    if (Variant < 0 || Variant > kMaxVariants || Task < 0)
+        RaiseDB("Копирование несуществующего задания теста (неверный номер варианта или задания)"_cpv);
+    const auto& variants = Tests[std::size_t(TestIndexOf(TestUID))].Variants;
+    if (std::size_t(Variant) >= variants.size() || std::size_t(Task) >= variants[std::size_t(Variant)].size())
+        return {};
+    return variants[std::size_t(Variant)][std::size_t(Task)];
+}
+
+void TDataBase::SetExercise(std::int32_t Variant, std::int32_t Task, TDBExercise Exercise, TUID TestUID)
+{
+    if (Variant < 0 || Variant >= kMaxVariants || Task < 0 || Task >= kMaxTasks)
+        RaiseDB("Неверный номер варианта или задания"_cpv);
+    const std::int32_t t = TestIndexOf(TestUID);
+    auto& variants = Tests[std::size_t(t)].Variants;
+    if (variants.size() <= std::size_t(Variant))
+        variants.resize(std::size_t(Variant) + 1);
+    auto& slots = variants[std::size_t(Variant)];
+    if (slots.size() <= std::size_t(Task))
+        slots.resize(std::size_t(Task) + 1);
+    slots[std::size_t(Task)] = std::move(Exercise);
+    NormalizeTest(t);
+}
+
+void TDataBase::DeleteExercise(std::int32_t Variant, std::int32_t Task, TUID TestUID)
+{
+    const std::int32_t t = TestIndexOf(TestUID);
+    auto& variants = Tests[std::size_t(t)].Variants;
+    if (Variant < 0 || std::size_t(Variant) >= variants.size() || Task < 0 ||
+        std::size_t(Task) >= variants[std::size_t(Variant)].size())
+        RaiseDB("Удаление несуществующего задания теста (неверный номер варианта или задания)"_cpv);
+    variants[std::size_t(Variant)][std::size_t(Task)] = TDBExercise{};
+    NormalizeTest(t);
+}
+
+void TDataBase::NormalizeTest(std::int32_t TestIndex)
+{
+    auto& test = Tests.at(std::size_t(TestIndex));
+    std::int64_t highest = -1;
+    for (const auto& variant : test.Variants)
+        for (std::size_t t = variant.size(); t-- > 0;)
+            if (!variant[t].Empty()) {
+                highest = std::max<std::int64_t>(highest, std::int64_t(t));
+                break;
+            }
+    for (auto& variant : test.Variants)
+        variant.resize(std::size_t(highest + 1));
+    while (!test.Variants.empty() && std::all_of(test.Variants.back().begin(), test.Variants.back().end(),
+                                                 [](const auto& slot) { return slot.Empty(); }))
+        test.Variants.pop_back();
+    test.Complete = highest >= 0 && std::all_of(test.Variants.begin(), test.Variants.end(), [](const auto& v) {
+                        return std::none_of(v.begin(), v.end(), [](const auto& slot) { return slot.Empty(); });
+                    });
+}
+
+// ---- Settings and password ----
+
+std::uint64_t TDataBase::HashPassword(std::string_view Text)
+{
+    std::uint64_t hash = kHashSeed;
+    for (std::size_t n = 0; n < Text.size(); ++n) {
+        const std::uint32_t b = static_cast<unsigned char>(Text[n]);
+        const std::uint32_t i = std::uint32_t(n + 1);
+        const std::uint32_t shift = (kHashShiftTable[b & 15] + i) % kHashShiftModulo;
+        const auto product = static_cast<std::int32_t>(kHashFactorTable[i & 15] * (b + i));
+        hash += (kHashShifted >> shift) ^ static_cast<std::uint64_t>(static_cast<std::int64_t>(product));
+    }
+    return hash;
+}
+
+bool TDataBase::ChangePassword(std::string_view Old, std::string_view New)
+{
+    if (HashPassword(Old) != Settings.PasswordHash)
+        return false;
+    Settings.PasswordHash = HashPassword(New);
+    return true;
+}
+
+void TDataBase::SetOptions(bool Compression, bool CheckSum, bool CombineTasks, bool ExcludeVariants,
+                           bool AutoSelectVariant, bool HideVariant, bool ViewWithoutPassword)
+{
+    Settings.Compression = Compression;
+    Settings.CheckSum = CheckSum;
+    Settings.CombineTasks = CombineTasks;
+    Settings.ExcludeVariants = ExcludeVariants;
+    Settings.AutoSelectVariant = AutoSelectVariant;
+    Settings.HideVariant = HideVariant;
+    Settings.ViewWithoutPassword = ViewWithoutPassword;
+}
+
+// ---- Texts of the data files ----
+
+std::string TDataBase::StudentsText() const
+{
+    TIniFile ini;
+    ini.WriteInteger("Information", "CreationTime", DateTimeToSeconds(StudentsCreated));
+    ini.WriteInteger("Information", "ModificationTime", DateTimeToSeconds(StudentsModified));
+    ini.WriteInteger("Information", "Version", kVersion);
+    ini.AddSection("Faculties");
+    for (const auto* faculty : SortedByName(Faculties))
+        ini.WriteString("Faculties", UIDToStr(faculty->UID), StoredText(faculty->Name));
+    for (const auto& faculty : Faculties) {
+        const std::string section = UIDToStr(faculty.UID);
+        ini.AddSection(section);
+        for (const auto* group : SortedByName(faculty.Groups))
+            ini.WriteString(section, UIDToStr(group->UID), StoredText(group->Name));
+    }
+    for (const auto& faculty : Faculties)
+        for (const auto& group : faculty.Groups) {
+            const std::string section = UIDToStr(group.UID);
+            ini.AddSection(section);
+            for (const auto* student : SortedByName(group.Students))
+                ini.WriteString(section, UIDToStr(student->UID), StoredText(student->Name));
+        }
+    for (const auto& faculty : Faculties)
+        for (const auto& group : faculty.Groups)
+            for (const auto& student : group.Students) {
+                const std::string section = UIDToStr(student.UID);
+                ini.WriteInteger(section, "TestLog", std::int32_t(student.TestLog.size()));
+                ini.WriteInteger(section, "Restricted", std::int32_t(student.Restricted.size()));
+                for (std::size_t k = 0; k < student.TestLog.size(); ++k) {
+                    const auto& entry = student.TestLog[k];
+                    std::string value = UIDToStr(entry.TestUID) + "," + std::to_string(entry.Variant) + "," +
+                                        std::to_string(DateTimeToSeconds(entry.StartTime)) + "," +
+                                        std::to_string(entry.Duration) + "," + FloatToText(entry.Grade);
+                    char separator = ';';
+                    for (const auto& task : entry.UsExercises) {
+                        value += separator + std::to_string(task.VariantNo) + "," + std::to_string(task.TaskNo);
+                        separator = ',';
+                    }
+                    ini.WriteString(section, "TL" + std::to_string(k), value);
+                }
+                for (std::size_t k = 0; k < student.Restricted.size(); ++k) {
+                    const auto& entry = student.Restricted[k];
+                    std::string value = UIDToStr(entry.TestUID);
+                    for (std::size_t n = 0; n < kForbiddenCount; ++n)
+                        if (entry.Forbidden.test(n))
+                            value += "," + std::to_string(n);
+                    ini.WriteString(section, "R" + std::to_string(k), value);
+                }
+            }
+    std::string text;
+    ini.SaveToBuffer(text);
+    return text;
+}
+
+std::string TDataBase::TestsText() const
+{
+    TIniFile ini;
+    ini.WriteInteger("Information", "CreationTime", DateTimeToSeconds(TestsCreated));
+    ini.WriteInteger("Information", "ModificationTime", DateTimeToSeconds(TestsModified));
+    ini.WriteInteger("Information", "Version", kVersion);
+    ini.AddSection("Tests");
+    for (const auto* test : SortedByName(Tests))
+        ini.WriteString("Tests", UIDToStr(test->UID), StoredText(test->Name));
+    for (const auto& test : Tests) {
+        const std::string section = UIDToStr(test.UID);
+        ini.WriteString(section, "Description", StoredText(test.Description));
+        ini.WriteInteger(section, "Time", test.Time);
+        ini.WriteInteger(section, "Variants", std::int32_t(test.Variants.size()));
+        ini.WriteInteger(section, "Exercises", test.Variants.empty() ? 0 : std::int32_t(test.Variants[0].size()));
+        ini.WriteString(section, "EGFormat", StoredText(test.EGFormat));
+        if (!test.EPrices.empty()) {
+            std::string prices;
+            for (std::size_t m = 0; m < test.EPrices.size(); ++m)
+                prices += (m ? "," : "") + FloatToText(test.EPrices[m]);
+            ini.WriteString(section, "EPrices", prices);
+        }
+        for (std::size_t v = 0; v < test.Variants.size(); ++v)
+            for (std::size_t t = 0; t < test.Variants[v].size(); ++t)
+                ini.WriteString(section, TaskKey(std::int32_t(v), std::int32_t(t)), SlotText(test.Variants[v][t]));
+    }
+    std::string text;
+    ini.SaveToBuffer(text);
+    return text;
+}
+
+void TDataBase::ParseStudentsText(std::string_view Text, std::string_view FileName)
+{
+    WrapIniErrors([&] { ParseStudents(Text, FileName); });
+}
+
+void TDataBase::ParseTestsText(std::string_view Text, std::string_view FileName)
+{
+    WrapIniErrors([&] { ParseTests(Text, FileName); });
+}
+
+void TDataBase::ParseStudents(std::string_view Text, std::string_view FileName)
+{
+    TIniFile ini;
+    if (!ini.LoadFromBuffer(Text))
+        RaiseFileData(FileName);
+    StudentsCreated = SecondsToDateTime(ini.ReadInteger("Information", "CreationTime"));
+    StudentsModified = SecondsToDateTime(ini.ReadInteger("Information", "ModificationTime"));
+
+    // Reads the items named in one section: identifier keys, name values.
+    const auto readItems = [&](const std::string& section, auto&& append) {
+        const std::int32_t count = ini.KeyCount(section);
+        if (count < 0)
+            RaiseFileData(FileName);
+        for (std::int32_t k = 0; k < count; ++k) {
+            const TUID uid = StrToUID(ini.KeyName(section, k));
+            RegisterUID(uid);
+            append(uid, ini.ValueAt(section, k));
+        }
+    };
+    readItems("FACULTIES", [&](TUID uid, const std::string& name) {
+        Faculties.push_back(TDBFaculty{uid, name, {}});
+        Index[uid] = {std::int32_t(Faculties.size() - 1), -1, -1, -1};
+    });
+    for (std::size_t f = 0; f < Faculties.size(); ++f)
+        readItems(UIDToStr(Faculties[f].UID), [&](TUID uid, const std::string& name) {
+            auto& groups = Faculties[f].Groups;
+            groups.push_back(TDBGroup{uid, name, {}});
+            Index[uid] = {std::int32_t(f), std::int32_t(groups.size() - 1), -1, -1};
+        });
+    for (std::size_t f = 0; f < Faculties.size(); ++f)
+        for (std::size_t g = 0; g < Faculties[f].Groups.size(); ++g)
+            readItems(UIDToStr(Faculties[f].Groups[g].UID), [&](TUID uid, const std::string& name) {
+                auto& students = Faculties[f].Groups[g].Students;
+                TDBStudent student;
+                student.UID = uid;
+                student.Name = name;
+                students.push_back(std::move(student));
+                Index[uid] = {std::int32_t(f), std::int32_t(g), std::int32_t(students.size() - 1), -1};
+            });
+
+    for (std::size_t f = 0; f < Faculties.size(); ++f)
+        for (std::size_t g = 0; g < Faculties[f].Groups.size(); ++g)
+            for (std::size_t s = 0; s < Faculties[f].Groups[g].Students.size(); ++s) {
+                auto& student = Faculties[f].Groups[g].Students[s];
+                const std::string section = UIDToStr(student.UID);
+                const std::int32_t logs = ini.ReadInteger(section, "TestLog");
+                for (std::int32_t k = 0; k < logs; ++k) {
+                    const std::string& value = ini.ReadString(section, "TL" + std::to_string(k));
+                    TDBTestLog entry;
+                    const std::size_t semicolon = value.find(';');
+                    if (semicolon != std::string::npos) {
+                        const auto tail = SplitList(std::string_view(value).substr(semicolon + 1));
+                        for (std::size_t i = 0; i + 1 < tail.size() && !tail[i].empty() && !tail[i + 1].empty(); i += 2)
+                            entry.UsExercises.push_back({ItemToInt(tail[i]), ItemToInt(tail[i + 1])});
+                    }
+                    const auto items = SplitList(value);
+                    entry.TestUID = StrToUID(ItemAt(items, 0));
+                    entry.Variant = ItemToInt(ItemAt(items, 1));
+                    entry.StartTime = SecondsToDateTime(ItemToInt(ItemAt(items, 2)));
+                    entry.Duration = ItemToInt(ItemAt(items, 3));
+                    entry.Grade = ItemToFloat(ItemAt(items, 4));
+                    student.TestLog.push_back(std::move(entry));
+                }
+                const std::int32_t restrictions = ini.ReadInteger(section, "Restricted");
+                for (std::int32_t k = 0; k < restrictions; ++k) {
+                    const auto items = SplitList(ini.ReadString(section, "R" + std::to_string(k)));
+                    TDBRestriction entry;
+                    entry.TestUID = StrToUID(ItemAt(items, 0));
+                    for (std::size_t i = 1; i < items.size() && !items[i].empty(); ++i) {
+                        const std::int32_t number = ItemToInt(items[i]);
+                        if (number >= 0 && std::size_t(number) < kForbiddenCount)
+                            entry.Forbidden.set(std::size_t(number));
+                    }
+                    student.Restricted.push_back(entry);
+                }
+                // Once per student gives the same figures as after every entry.
+                UpdateStatistics(std::int32_t(f), std::int32_t(g), std::int32_t(s));
+            }
+}
+
+void TDataBase::ParseTests(std::string_view Text, std::string_view FileName)
+{
+    TIniFile ini;
+    if (!ini.LoadFromBuffer(Text))
+        RaiseFileData(FileName);
+    TestsCreated = SecondsToDateTime(ini.ReadInteger("Information", "CreationTime"));
+    TestsModified = SecondsToDateTime(ini.ReadInteger("Information", "ModificationTime"));
+    const std::int32_t count = ini.KeyCount("Tests");
+    if (count < 0)
+        RaiseFileData(FileName);
+    const std::size_t first = Tests.size();
+    for (std::int32_t k = 0; k < count; ++k) {
+        const TUID uid = StrToUID(ini.KeyName("Tests", k));
+        RegisterUID(uid);
+        TDBTest test;
+        test.UID = uid;
+        test.Name = ini.ValueAt("Tests", k);
+        Tests.push_back(std::move(test));
+        Index[uid] = {-1, -1, -1, std::int32_t(Tests.size() - 1)};
+    }
+    std::vector<std::uint8_t> bytes;
+    for (std::size_t i = first; i < Tests.size(); ++i) {
+        auto& test = Tests[i];
+        const std::string section = UIDToStr(test.UID);
+        if (ini.ValueExists(section, "Description"))
+            test.Description = ini.ReadString(section, "Description");
+        test.Time = ini.ReadInteger(section, "Time");
+        const std::int32_t variants = ini.ReadInteger(section, "Variants");
+        const std::int32_t tasks = ini.ReadInteger(section, "Exercises");
+        // Beyond these the task keys would no longer be unique (E1100).
+        if (variants > kMaxVariants || tasks > kMaxTasks)
+            RaiseFileData(FileName);
+        if (ini.ValueExists(section, "EGFormat"))
+            test.EGFormat = ini.ReadString(section, "EGFormat");
+        if (ini.ValueExists(section, "EPrices") && !ini.ReadString(section, "EPrices").empty()) {
+            const auto prices = SplitList(ini.ReadString(section, "EPrices"));
+            for (std::int32_t m = 0; m < tasks; ++m)
+                test.EPrices.push_back(ItemToFloat(ItemAt(prices, std::size_t(m))));
+        }
+        for (std::int32_t v = 0; v < variants; ++v) {
+            TDBVariant variant;
+            for (std::int32_t t = 0; t < tasks; ++t) {
+                const std::string& value = ini.ReadString(section, TaskKey(v, t));
+                if (value.size() < 2 || !HexToBytes(value, bytes))
+                    RaiseFileItem();
+                TDBExercise slot;
+                slot.TypeId = bytes[0];
+                slot.Data.Data.assign(bytes.begin() + 1, bytes.end());
+                variant.push_back(std::move(slot));
+            }
+            test.Variants.push_back(std::move(variant));
+        }
+        NormalizeTest(std::int32_t(i));
+    }
+}
+
+// ---- Files ----
+
+int TDataBase::ExistingFiles() const
+{
+    return ExistingDatabaseFiles(Folder);
+}
+
+void TDataBase::ReadSettingsFile()
+{
+    // Once any file of the database exists, a failed load must not let an
+    // empty database be saved over it.
+    if (ExistingFiles() != 0)
+        Loaded = false;
+    Settings = DecodeSettings(ReadDatabaseFile(Folder, kSettingsFile));
+}
+
+std::string TDataBase::ReadDataFile(std::string_view FileName, const TDataFileInfo& Info, std::int32_t& FileSize)
+{
+    const std::string bytes = ReadDatabaseFile(Folder, FileName);
+    FileSize = std::int32_t(bytes.size());
+    return DecodeDataFile(bytes, Info, Settings.CheckSum, FileName);
+}
+
+void TDataBase::LoadFiles()
+{
+    try {
+        RecoverDatabaseFiles(Folder);
+    } catch (const ENerrikError&) {
+        Loaded = false;
+        throw;
+    }
+    Status("Загрузка настроек..."_cpv);
+    ReadSettingsFile();
+
+    Status("Загрузка данных файла Students.dat..."_cpv);
+    const TDataFileInfo students{Settings.StudentsSize, Settings.StudentsFileCrc, Settings.StudentsDataCrc};
+    ParseStudents(ReadDataFile(kStudentsFile, students, StudentsFileSize), kStudentsFile);
+
+    Status("Загрузка данных файла Tests.dat..."_cpv);
+    const TDataFileInfo tests{Settings.TestsSize, Settings.TestsFileCrc, Settings.TestsDataCrc};
+    ParseTests(ReadDataFile(kTestsFile, tests, TestsFileSize), kTestsFile);
+}
+
+void TDataBase::Load()
+{
+    ResetModel();
+    Loaded = true;
+    StudentsFileSize = 0;
+    TestsFileSize = 0;
+    Settings = TDBSettings{};
+    Settings.PasswordHash = HashPassword({});
+    WrapIniErrors([this] { LoadFiles(); });
+    Loaded = true;
+    Status("База данных успешно загружена"_cpv);
+}
+
+void TDataBase::SaveFiles(int Parts)
+{
+    RecoverDatabaseFiles(Folder);
+    PurgeRestrictions();
+    if (Parts & (SaveStudents | SaveTests))
+        Parts |= SaveSettings;
+    TDBSettings settings = Settings;
+    std::int32_t studentsSize = StudentsFileSize;
+    std::int32_t testsSize = TestsFileSize;
+    TFileSetWriter writer(Folder, SaveStepHook);
+    if (Parts & SaveTests) {
+        TestsModified = Clock::Now();
+        if (TestsCreated == 0)
+            TestsCreated = TestsModified;
+        Status("Сохранение данных файла Tests.dat..."_cpv);
+        TDataFileInfo info;
+        const std::string bytes = EncodeDataFile(TestsText(), settings.Compression, kTestsMaxChain, info, kTestsFile);
+        settings.TestsSize = info.Size;
+        settings.TestsFileCrc = info.FileCrc;
+        settings.TestsDataCrc = info.DataCrc;
+        testsSize = std::int32_t(bytes.size());
+        writer.Add(kTestsFile, bytes);
+    }
+    if (Parts & SaveStudents) {
+        StudentsModified = Clock::Now();
+        if (StudentsCreated == 0)
+            StudentsCreated = StudentsModified;
+        Status("Сохранение данных файла Students.dat..."_cpv);
+        TDataFileInfo info;
+        const std::string bytes =
+            EncodeDataFile(StudentsText(), settings.Compression, kStudentsMaxChain, info, kStudentsFile);
+        settings.StudentsSize = info.Size;
+        settings.StudentsFileCrc = info.FileCrc;
+        settings.StudentsDataCrc = info.DataCrc;
+        studentsSize = std::int32_t(bytes.size());
+        writer.Add(kStudentsFile, bytes);
+    }
+    if (Parts & SaveSettings) {
+        Status("Сохранение данных файла Settings.dat..."_cpv);
+        writer.Add(kSettingsFile, EncodeSettings(settings));
+    }
+    writer.Commit();
+    Settings = settings;
+    StudentsFileSize = studentsSize;
+    TestsFileSize = testsSize;
+    writer.Replace();
+    Status("База данных успешно сохранена"_cpv);
+}
+
+void TDataBase::Save(int Parts)
+{
+    if (!Loaded)
+        throw ENerrikError("База данных не может быть сохранена, так как ее загрузка была выполнена с ошибками"_cp);
+    WrapIniErrors([this, Parts] { SaveFiles(Parts); });
+}
+
+bool TDataBase::ParseEGFormat(std::int32_t TestIndex, std::string_view Text, TDBEGroups& Groups) const
+{
+    return nerrik::ParseEGFormat(Text, TestTaskCount(Tests.at(std::size_t(TestIndex))), Groups);
+}
+
+} // namespace nerrik

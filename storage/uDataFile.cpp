@@ -1,0 +1,387 @@
+#include "storage/uDataFile.h"
+
+#include "app/uErrors.h"
+#include "storage/cMain.h"
+#include "storage/uCRC32.h"
+#include "storage/uText.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+#include <memory>
+
+namespace nerrik {
+
+namespace {
+
+// The scrambling constants of Settings.dat.
+constexpr std::uint8_t kScrambleK = 0xA7;
+constexpr std::uint8_t kScrambleM = 0x3D;
+
+constexpr const char* kNewSuffix = ".new";
+constexpr const char* kCommitMarker = "Database.commit";
+constexpr const char* kDatabaseFiles[] = {kSettingsFile, kStudentsFile, kTestsFile};
+
+[[noreturn]] void Fail(std::string_view prefix, std::string_view fileName)
+{
+    throw ENerrikError(std::string(prefix) + std::string(fileName));
+}
+
+[[noreturn]] void FailAccess(std::string_view fileName)
+{
+    Fail("Ошибка доступа к файлу "_cpv, fileName);
+}
+
+[[noreturn]] void FailRead(std::string_view fileName)
+{
+    Fail("Ошибка чтения файла "_cpv, fileName);
+}
+
+[[noreturn]] void FailWrite(std::string_view fileName)
+{
+    Fail("Ошибка записи файла "_cpv, fileName);
+}
+
+[[noreturn]] void FailChecksum(std::string_view fileName)
+{
+    Fail("Ошибка контрольной суммы файла "_cpv, fileName);
+}
+
+[[noreturn]] void FailData(std::string_view fileName)
+{
+    Fail("Ошибка данных в файле "_cpv, fileName);
+}
+
+[[noreturn]] void FailCodec()
+{
+    throw EDBException("Ошибка при вызове метода библиотеки сжатия (код ошибки "_cp + std::to_string(CmlLastError()) +
+                       ")");
+}
+
+void PutU32(std::uint8_t* p, std::uint32_t v)
+{
+    for (int i = 0; i < 4; ++i)
+        p[i] = std::uint8_t(v >> (8 * i));
+}
+
+std::uint32_t GetU32(const std::uint8_t* p)
+{
+    std::uint32_t v = 0;
+    for (int i = 3; i >= 0; --i)
+        v = (v << 8) | p[i];
+    return v;
+}
+
+std::uint32_t Crc(std::string_view bytes)
+{
+    return Crc32Update(0, bytes.data(), std::uint32_t(bytes.size()));
+}
+
+std::string PathOf(const std::string& dir, std::string_view name)
+{
+    return dir + std::string(name);
+}
+
+bool Exists(const std::string& path)
+{
+    struct stat info {};
+    return ::stat(path.c_str(), &info) == 0;
+}
+
+class TFd {
+public:
+    explicit TFd(int fd) : fd(fd) {}
+    ~TFd()
+    {
+        if (fd >= 0)
+            ::close(fd);
+    }
+    TFd(const TFd&) = delete;
+    TFd& operator=(const TFd&) = delete;
+    int get() const { return fd; }
+    bool close()
+    {
+        const int result = ::close(fd);
+        fd = -1;
+        return result == 0;
+    }
+
+private:
+    int fd;
+};
+
+// Makes renames and creations inside the folder survive a power cut.
+void SyncDir(const std::string& dir)
+{
+    TFd fd(::open(dir.empty() ? "." : dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (fd.get() >= 0)
+        ::fsync(fd.get());
+}
+
+void WriteDurable(const std::string& path, std::string_view bytes, std::string_view fileName)
+{
+    TFd fd(::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644));
+    if (fd.get() < 0)
+        FailAccess(fileName);
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+        const ssize_t n = ::write(fd.get(), bytes.data() + done, bytes.size() - done);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            FailWrite(fileName);
+        done += std::size_t(n);
+    }
+    if (::fsync(fd.get()) != 0 || !fd.close())
+        FailWrite(fileName);
+}
+
+std::string ReadWhole(const std::string& dir, std::string_view fileName, long expectedSize)
+{
+    TFd fd(::open(PathOf(dir, fileName).c_str(), O_RDONLY | O_CLOEXEC));
+    if (fd.get() < 0)
+        FailAccess(fileName);
+    struct stat info {};
+    if (::fstat(fd.get(), &info) != 0 || !S_ISREG(info.st_mode))
+        FailAccess(fileName);
+    if (expectedSize >= 0 && info.st_size != expectedSize)
+        FailData(fileName);
+    if (info.st_size > INT32_MAX)
+        FailRead(fileName);
+    std::string bytes(std::size_t(info.st_size), '\0');
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+        const ssize_t n = ::read(fd.get(), bytes.data() + done, bytes.size() - done);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            FailRead(fileName);
+        done += std::size_t(n);
+    }
+    return bytes;
+}
+
+} // namespace
+
+TSettingsBytes SettingsToBytes(const TDBSettings& Settings)
+{
+    TSettingsBytes b{};
+    PutU32(&b[0], Settings.SettingsCrc);
+    PutU32(&b[4], Settings.StudentsSize);
+    PutU32(&b[8], Settings.StudentsFileCrc);
+    PutU32(&b[12], Settings.StudentsDataCrc);
+    PutU32(&b[16], Settings.TestsSize);
+    PutU32(&b[20], Settings.TestsFileCrc);
+    PutU32(&b[24], Settings.TestsDataCrc);
+    PutU32(&b[28], std::uint32_t(Settings.PasswordHash));
+    PutU32(&b[32], std::uint32_t(Settings.PasswordHash >> 32));
+    b[36] = Settings.Compression;
+    b[37] = Settings.CheckSum;
+    b[38] = Settings.ViewWithoutPassword;
+    b[39] = Settings.HideVariant;
+    b[40] = Settings.AutoSelectVariant;
+    b[41] = Settings.ExcludeVariants;
+    b[42] = Settings.CombineTasks;
+    return b;
+}
+
+TDBSettings SettingsFromBytes(const TSettingsBytes& b)
+{
+    TDBSettings s;
+    s.SettingsCrc = GetU32(&b[0]);
+    s.StudentsSize = GetU32(&b[4]);
+    s.StudentsFileCrc = GetU32(&b[8]);
+    s.StudentsDataCrc = GetU32(&b[12]);
+    s.TestsSize = GetU32(&b[16]);
+    s.TestsFileCrc = GetU32(&b[20]);
+    s.TestsDataCrc = GetU32(&b[24]);
+    s.PasswordHash = std::uint64_t(GetU32(&b[28])) | std::uint64_t(GetU32(&b[32])) << 32;
+    s.Compression = b[36] != 0;
+    s.CheckSum = b[37] != 0;
+    s.ViewWithoutPassword = b[38] != 0;
+    s.HideVariant = b[39] != 0;
+    s.AutoSelectVariant = b[40] != 0;
+    s.ExcludeVariants = b[41] != 0;
+    s.CombineTasks = b[42] != 0;
+    return s;
+}
+
+void ScrambleSettings(TSettingsBytes& Bytes)
+{
+    for (std::size_t i = 1; i < kSettingsSize; ++i) {
+        const auto n = std::uint8_t(i);
+        const std::uint8_t key = std::uint8_t(kScrambleK - kScrambleM * n);
+        Bytes[i] = std::uint8_t((key + (std::uint8_t(~Bytes[i]) ^ n)) ^ Bytes[i - 1]);
+    }
+}
+
+void UnscrambleSettings(TSettingsBytes& Bytes)
+{
+    for (std::size_t i = kSettingsSize - 1; i >= 1; --i) {
+        const auto n = std::uint8_t(i);
+        const std::uint8_t key = std::uint8_t(kScrambleK - kScrambleM * n);
+        Bytes[i] = std::uint8_t(~(std::uint8_t((Bytes[i] ^ Bytes[i - 1]) - key) ^ n));
+    }
+}
+
+std::string EncodeSettings(TDBSettings& Settings)
+{
+    TSettingsBytes bytes = SettingsToBytes(Settings);
+    Settings.SettingsCrc = Crc32Update(0, &bytes[4], kSettingsSize - 4);
+    PutU32(&bytes[0], Settings.SettingsCrc);
+    ScrambleSettings(bytes);
+    return std::string(bytes.begin(), bytes.end());
+}
+
+TDBSettings DecodeSettings(std::string_view Bytes)
+{
+    if (Bytes.size() != kSettingsSize)
+        FailData(kSettingsFile);
+    TSettingsBytes bytes{};
+    for (std::size_t i = 0; i < kSettingsSize; ++i)
+        bytes[i] = std::uint8_t(Bytes[i]);
+    UnscrambleSettings(bytes);
+    if (Crc32Update(0, &bytes[4], kSettingsSize - 4) != GetU32(&bytes[0]))
+        FailChecksum(kSettingsFile);
+    return SettingsFromBytes(bytes);
+}
+
+std::string EncodeDataFile(std::string_view Text, bool Compress, std::uint32_t MaxChain, TDataFileInfo& Info,
+                           std::string_view FileName)
+{
+    if (Text.size() > std::size_t(INT32_MAX))
+        FailWrite(FileName);
+    Info.Size = std::uint32_t(Text.size());
+    Info.DataCrc = Crc(Text);
+    std::string stored;
+    if (Compress) {
+        struct TCodecSession {
+            ~TCodecSession() { CmlDone(); }
+        } session;
+        TCmlParams params;
+        params.Flags = CML_MAXCHAIN;
+        params.MaxChain = MaxChain;
+        std::unique_ptr<std::uint8_t[]> packed;
+        std::int32_t packedSize = 0;
+        if (!CmlInit(&params) ||
+            !CmlCompress(reinterpret_cast<const std::uint8_t*>(Text.data()), std::int32_t(Text.size()), packed,
+                         packedSize) ||
+            !packed)
+            FailCodec();
+        stored.assign(reinterpret_cast<const char*>(packed.get()), std::size_t(packedSize));
+    } else {
+        stored.assign(Text);
+    }
+    Info.FileCrc = Crc(stored);
+    return stored;
+}
+
+std::string DecodeDataFile(std::string_view Bytes, const TDataFileInfo& Info, bool CheckSum, std::string_view FileName)
+{
+    std::string text;
+    if (Info.FileCrc == Info.DataCrc) {
+        text.assign(Bytes);
+    } else {
+        if (Crc(Bytes) != Info.FileCrc)
+            FailChecksum(FileName);
+        if (Info.Size > std::uint32_t(INT32_MAX) - 1024 || Bytes.size() > std::size_t(INT32_MAX))
+            FailData(FileName);
+        // Left uninitialised: the codec writes what it produces, and a damaged
+        // size must not cost touching memory that is never used.
+        std::unique_ptr<std::uint8_t[]> buffer(new std::uint8_t[Info.Size + 1024]);
+        if (!CmlDecompress(reinterpret_cast<const std::uint8_t*>(Bytes.data()), std::int32_t(Bytes.size()),
+                           buffer.get(), std::int32_t(Info.Size)))
+            FailCodec();
+        text.assign(reinterpret_cast<const char*>(buffer.get()), Info.Size);
+    }
+    if (CheckSum && Crc(text) != Info.DataCrc)
+        FailChecksum(FileName);
+    return text;
+}
+
+std::string ReadDatabaseFile(const std::string& Dir, std::string_view FileName)
+{
+    return ReadWhole(Dir, FileName, FileName == kSettingsFile ? long(kSettingsSize) : -1);
+}
+
+int ExistingDatabaseFiles(const std::string& Dir)
+{
+    int parts = 0;
+    for (int i = 0; i < 3; ++i)
+        if (Exists(PathOf(Dir, kDatabaseFiles[i])))
+            parts |= 1 << i;
+    return parts;
+}
+
+void RecoverDatabaseFiles(const std::string& Dir)
+{
+    const std::string marker = PathOf(Dir, kCommitMarker);
+    const bool committed = Exists(marker);
+    for (const char* name : kDatabaseFiles) {
+        const std::string fresh = PathOf(Dir, name) + kNewSuffix;
+        if (!Exists(fresh))
+            continue;
+        if (committed ? ::rename(fresh.c_str(), PathOf(Dir, name).c_str()) != 0 : ::unlink(fresh.c_str()) != 0)
+            FailAccess(name);
+    }
+    if (committed) {
+        SyncDir(Dir);
+        if (::unlink(marker.c_str()) != 0)
+            FailAccess(kSettingsFile);
+    }
+    SyncDir(Dir);
+}
+
+TFileSetWriter::TFileSetWriter(std::string Dir, std::function<void(int)> Hook)
+    : Dir(std::move(Dir)), Hook(std::move(Hook))
+{
+}
+
+TFileSetWriter::~TFileSetWriter()
+{
+    if (Committed)
+        return;
+    for (const auto& name : Names)
+        ::unlink((PathOf(Dir, name) + kNewSuffix).c_str());
+}
+
+void TFileSetWriter::Step()
+{
+    if (Hook)
+        Hook(Steps);
+    ++Steps;
+}
+
+void TFileSetWriter::Add(std::string_view FileName, std::string_view Bytes)
+{
+    Step();
+    Names.emplace_back(FileName);
+    WriteDurable(PathOf(Dir, FileName) + kNewSuffix, Bytes, FileName);
+}
+
+void TFileSetWriter::Commit()
+{
+    Step();
+    SyncDir(Dir);
+    WriteDurable(PathOf(Dir, kCommitMarker), {}, Names.empty() ? kSettingsFile : Names.back());
+    SyncDir(Dir);
+    Committed = true;
+}
+
+void TFileSetWriter::Replace()
+{
+    for (const auto& name : Names) {
+        Step();
+        if (::rename((PathOf(Dir, name) + kNewSuffix).c_str(), PathOf(Dir, name).c_str()) != 0)
+            FailWrite(name);
+    }
+    SyncDir(Dir);
+    Step();
+    ::unlink(PathOf(Dir, kCommitMarker).c_str());
+    SyncDir(Dir);
+}
+
+} // namespace nerrik

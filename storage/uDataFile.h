@@ -1,0 +1,106 @@
+#pragma once
+
+// The files of the database on disk: the 43-byte settings record with its
+// scrambling and checksum, the envelope of Students.dat and Tests.dat (plain or
+// compressed, checked by CRC-32), and replacing a set of files as one step.
+// Failures raise ENerrikError (files, checksums) or EDBException (codec).
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace nerrik {
+
+inline constexpr const char* kSettingsFile = "Settings.dat";
+inline constexpr const char* kStudentsFile = "Students.dat";
+inline constexpr const char* kTestsFile = "Tests.dat";
+
+/// The settings record as stored in Settings.dat (little-endian, packed).
+struct TDBSettings {
+    std::uint32_t SettingsCrc = 0; ///< CRC-32 of bytes 4..42 of the stored record
+    std::uint32_t StudentsSize = 0;
+    std::uint32_t StudentsFileCrc = 0;
+    std::uint32_t StudentsDataCrc = 0;
+    std::uint32_t TestsSize = 0;
+    std::uint32_t TestsFileCrc = 0;
+    std::uint32_t TestsDataCrc = 0;
+    std::uint64_t PasswordHash = 0;
+    bool Compression = false;
+    bool CheckSum = false;
+    bool ViewWithoutPassword = false;
+    bool HideVariant = false;
+    bool AutoSelectVariant = false;
+    bool ExcludeVariants = false;
+    bool CombineTasks = false;
+};
+
+inline constexpr std::size_t kSettingsSize = 43;
+using TSettingsBytes = std::array<std::uint8_t, kSettingsSize>;
+
+TSettingsBytes SettingsToBytes(const TDBSettings& Settings);
+TDBSettings SettingsFromBytes(const TSettingsBytes& Bytes);
+void ScrambleSettings(TSettingsBytes& Bytes);
+void UnscrambleSettings(TSettingsBytes& Bytes);
+
+/// Sets SettingsCrc and gives the scrambled 43 bytes of Settings.dat.
+std::string EncodeSettings(TDBSettings& Settings);
+/// The record of a Settings.dat's bytes; raises the data or checksum message.
+TDBSettings DecodeSettings(std::string_view Bytes);
+
+/// What Settings.dat keeps of one data file: text length, CRC of the stored
+/// bytes and CRC of the text. Equal CRCs mean the file is stored plain.
+struct TDataFileInfo {
+    std::uint32_t Size = 0;
+    std::uint32_t FileCrc = 0;
+    std::uint32_t DataCrc = 0;
+};
+
+/// The bytes to store for an INI text; fills Info. Compression uses MaxChain.
+std::string EncodeDataFile(std::string_view Text, bool Compress, std::uint32_t MaxChain, TDataFileInfo& Info,
+                           std::string_view FileName);
+/// The INI text of a data file's bytes; CheckSum also verifies the text's CRC.
+std::string DecodeDataFile(std::string_view Bytes, const TDataFileInfo& Info, bool CheckSum, std::string_view FileName);
+
+/// Reads a whole file of the database folder; raises the access or read message.
+std::string ReadDatabaseFile(const std::string& Dir, std::string_view FileName);
+
+/// Which of the three files exist in Dir, as SaveSettings (1), SaveStudents (2), SaveTests (4) bits.
+int ExistingDatabaseFiles(const std::string& Dir);
+
+/// Finishes or undoes a replacement of database files that a save left half done.
+void RecoverDatabaseFiles(const std::string& Dir);
+
+/// Replaces several files of a folder as one step: every file is first written
+/// complete beside the old one, a marker then commits the set, and only then
+/// are the old files replaced. RecoverDatabaseFiles completes a committed set
+/// and removes an uncommitted one, so a cut at any moment leaves either all
+/// old files or all new ones.
+class TFileSetWriter {
+public:
+    /// Hook is called before every file operation with its number, from 0 (a test seam).
+    TFileSetWriter(std::string Dir, std::function<void(int)> Hook);
+    ~TFileSetWriter();
+    TFileSetWriter(const TFileSetWriter&) = delete;
+    TFileSetWriter& operator=(const TFileSetWriter&) = delete;
+
+    /// Writes FileName's new content beside it; raises the access or write message.
+    void Add(std::string_view FileName, std::string_view Bytes);
+    /// Commits the set: from here on the new files are the database.
+    void Commit();
+    /// Replaces the old files by the committed new ones.
+    void Replace();
+
+private:
+    void Step();
+
+    std::string Dir;
+    std::function<void(int)> Hook;
+    int Steps = 0;
+    bool Committed = false;
+    std::vector<std::string> Names;
+};
+
+} // namespace nerrik

@@ -1,0 +1,201 @@
+#include "testing/uReport.h"
+
+#include "storage/uText.h"
+#include "testing/uGrading.h"
+
+#include <cmath>
+#include <cstdio>
+
+namespace nerrik {
+namespace {
+
+constexpr std::string_view kLineEnd = "\r\n";
+constexpr std::string_view kSeparator = "\r\n\r\n";
+
+struct TCivilTime {
+    std::int64_t Year = 0;
+    unsigned Month = 0;
+    unsigned Day = 0;
+    std::int64_t Hour = 0;
+    std::int64_t Minute = 0;
+    std::int64_t Second = 0;
+};
+
+// The date counts from 1899-12-30 and the fraction is the time of day, taken
+// to the nearest millisecond; before that day the fraction still counts
+// forward from midnight (-1.25 is 1899-12-29 6:00).
+TCivilTime DecodeDateTime(TDateTime Value)
+{
+    constexpr double msPerDay = 86400000.0;
+    const double magnitude = std::fabs(Value);
+    const auto total = magnitude * msPerDay < 9.0e18 ? std::int64_t(std::llround(magnitude * msPerDay)) : 0;
+    const std::int64_t whole = total / std::int64_t(msPerDay);
+    const std::int64_t ms = total % std::int64_t(msPerDay);
+
+    // Days from 1970-01-01 to a civil date, after H. Hinnant's civil_from_days.
+    const std::int64_t z = (Value < 0 ? -whole : whole) - 25569 + 719468;
+    const std::int64_t era = (z >= 0 ? z : z - 146096) / 146097;
+    const std::int64_t doe = z - era * 146097;
+    const std::int64_t yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
+    const std::int64_t doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
+    const std::int64_t mp = (5 * doy + 2) / 153;
+
+    TCivilTime civil;
+    civil.Day = unsigned(doy - (153 * mp + 2) / 5 + 1);
+    civil.Month = unsigned(mp < 10 ? mp + 3 : mp - 9);
+    civil.Year = yoe + era * 400 + (civil.Month <= 2 ? 1 : 0);
+    civil.Hour = ms / 3600000;
+    civil.Minute = ms / 60000 % 60;
+    civil.Second = ms / 1000 % 60;
+    return civil;
+}
+
+std::string RussianDate(TDateTime Value)
+{
+    const TCivilTime civil = DecodeDateTime(Value);
+    char text[48];
+    std::snprintf(text, sizeof text, "%02u.%02u.%04lld", civil.Day, civil.Month, static_cast<long long>(civil.Year));
+    return text;
+}
+
+std::string RussianTime(TDateTime Value)
+{
+    const TCivilTime civil = DecodeDateTime(Value);
+    char text[48];
+    std::snprintf(text, sizeof text, "%lld:%02lld:%02lld", static_cast<long long>(civil.Hour),
+                  static_cast<long long>(civil.Minute), static_cast<long long>(civil.Second));
+    return text;
+}
+
+std::string Fixed2(double Value, char DecimalSeparator)
+{
+    char text[400];
+    std::snprintf(text, sizeof text, "%.2f", Value);
+    std::string result = text;
+    for (char& c : result)
+        if (c == '.')
+            c = DecimalSeparator;
+    return result;
+}
+
+const TDBTest* FindTestByUID(const TDataBase& DataBase, TUID UID)
+{
+    for (const auto& test : DataBase.Tests)
+        if (test.UID == UID)
+            return &test;
+    return nullptr;
+}
+
+std::string UnsolvedList(const TDBTestLog& Entry, bool TestKnown, bool ShowVariant)
+{
+    if (!TestKnown || Entry.Grade == 0)
+        return "неизвестно"_cp;
+    if (Entry.UsExercises.empty())
+        return "нет нерешенных заданий"_cp;
+    std::string list;
+    for (const auto& task : Entry.UsExercises) {
+        if (!list.empty())
+            list += ' ';
+        if (Entry.Variant == 0 && ShowVariant)
+            list += std::to_string(task.VariantNo) + '.' + std::to_string(task.TaskNo);
+        else
+            list += std::to_string(task.TaskNo);
+    }
+    return list;
+}
+
+void AppendLine(std::string& Text, std::string_view Caption, std::string_view Value)
+{
+    Text.append(Caption).append(Value).append(kLineEnd);
+}
+
+std::string StudentReport(const TDataBase& DataBase, const TDBStudent& Student, bool WithSummary, bool ShowVariant,
+                          const TReportFormats& Formats)
+{
+    if (Student.TestsChosen == 0)
+        return "Нет данных\r\n"_cp;
+    std::string text;
+    if (WithSummary) {
+        AppendLine(text, "Выбрано тестов:    "_cpv, std::to_string(Student.TestsChosen));
+        AppendLine(text, "Завершено попыток: "_cpv, std::to_string(Student.Attempts - Student.UnfinishedAttempts));
+        AppendLine(text, "Прервано попыток:  "_cpv, std::to_string(Student.UnfinishedAttempts));
+        AppendLine(text, "Средний балл:      "_cpv, Fixed2(Student.AverageGrade, Formats.DecimalSeparator));
+        text += kLineEnd;
+    }
+    for (std::size_t i = Student.TestLog.size(); i-- > 0;) {
+        const TDBTestLog& entry = Student.TestLog[i];
+        const TDBTest* test = FindTestByUID(DataBase, entry.TestUID);
+        AppendLine(text, "Дата и время:      "_cpv,
+                   Formats.Date(entry.StartTime) + "  " + Formats.Time(entry.StartTime));
+        AppendLine(text, "Название теста:    "_cpv, test ? std::string_view(test->Name) : "неизвестно"_cpv);
+        if (ShowVariant)
+            AppendLine(text, "Вариант теста:     "_cpv,
+                       entry.Variant != 0 ? std::to_string(entry.Variant) : "Комбинация"_cp);
+        char duration[64];
+        std::snprintf(duration, sizeof duration, "%.2d:%.2d", entry.Duration / 60, entry.Duration % 60);
+        AppendLine(text, "Затраченное время: "_cpv, duration);
+        AppendLine(text, "Не решены задания: "_cpv, UnsolvedList(entry, test != nullptr, ShowVariant));
+        AppendLine(text, "Полученная оценка: "_cpv,
+                   entry.Grade != 0 ? GradeText(SplitMark(entry.Grade)) : "тестирование прервано"_cp);
+        if (i != 0)
+            text += kLineEnd;
+    }
+    return text;
+}
+
+} // namespace
+
+TReportFormats RussianReportFormats()
+{
+    return {RussianDate, RussianTime, ','};
+}
+
+std::string BuildStudentReport(const TDataBase& DataBase, bool WithSummary, bool ShowVariant, TUID StudentUID,
+                               const TReportFormats& Formats)
+{
+    for (const auto& faculty : DataBase.Faculties)
+        for (const auto& group : faculty.Groups)
+            for (const auto& student : group.Students)
+                if (student.UID == StudentUID)
+                    return StudentReport(DataBase, student, WithSummary, ShowVariant, Formats);
+    return "Студент не найден\r\n"_cp;
+}
+
+std::string BuildReportText(const TDataBase& DataBase, std::int32_t FacultyIndex, std::int32_t GroupIndex,
+                            const TReportFormats& Formats)
+{
+    const std::string dashes(65, '-');
+    const auto& faculties = DataBase.Faculties;
+    const std::size_t facultyFirst = FacultyIndex < 0 ? 0 : std::size_t(FacultyIndex);
+    const std::size_t facultyEnd = FacultyIndex < 0 ? faculties.size() : facultyFirst + 1;
+    std::string text;
+    for (std::size_t f = facultyFirst; f < facultyEnd; ++f) {
+        const TDBFaculty& faculty = faculties.at(f);
+        const bool oneGroup = FacultyIndex >= 0 && GroupIndex >= 0;
+        const std::size_t groupFirst = oneGroup ? std::size_t(GroupIndex) : 0;
+        const std::size_t groupEnd = oneGroup ? groupFirst + 1 : faculty.Groups.size();
+        bool lastGroupHadStudents = false;
+        for (std::size_t g = groupFirst; g < groupEnd; ++g) {
+            const TDBGroup& group = faculty.Groups.at(g);
+            for (std::size_t s = 0; s < group.Students.size(); ++s) {
+                const TDBStudent& student = group.Students[s];
+                text += dashes;
+                text += "\r\nФакультет: "_cp + faculty.Name + "\r\n";
+                text += "Группа   : "_cp + group.Name + "\r\nФ.И.О.   : "_cp + student.Name + "\r\n";
+                text += dashes;
+                text += kLineEnd;
+                text += StudentReport(DataBase, student, true, true, Formats);
+                if (s + 1 < group.Students.size())
+                    text += kSeparator;
+            }
+            lastGroupHadStudents = !group.Students.empty();
+            if (lastGroupHadStudents && g + 1 < groupEnd)
+                text += kSeparator;
+        }
+        if (lastGroupHadStudents && f + 1 < facultyEnd)
+            text += kSeparator;
+    }
+    return text;
+}
+
+} // namespace nerrik

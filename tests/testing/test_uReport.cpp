@@ -1,0 +1,192 @@
+#include "storage/uDataBase.h"
+#include "storage/uText.h"
+#include "testing/uReport.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+using namespace nerrik;
+
+namespace {
+
+constexpr TDateTime kMarch5 = 45356; // 05.03.2024
+constexpr TDateTime kDec31 = 45291;  // 31.12.2023
+
+std::string Utf8(const std::string& cp1251)
+{
+    return Cp1251ToUtf8(cp1251);
+}
+
+// Two faculties with students, a faculty with a group and no student, and a
+// faculty without groups; Ivanov has a finished attempt, an interrupted one, a
+// combined one and one at a test deleted since.
+class Report : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        const TUID math = db.AddFaculty("Математический"_cp);
+        const TUID m11 = db.AddItem("М-11"_cp, math);
+        ivanov = db.AddItem("Иванов Иван"_cp, m11);
+        petrov = db.AddItem("Петров Петр"_cp, m11);
+        db.AddItem("М-12"_cp, math);
+        const TUID physics = db.AddFaculty("Физический"_cp);
+        sidorov = db.AddItem("Сидоров Сидор"_cp, db.AddItem("Ф-21"_cp, physics));
+        db.AddFaculty("Химический"_cp);
+
+        const TUID algorithms = db.AddTest("Алгоритмы"_cp);
+        const TUID machines = db.AddTest("Машины"_cp);
+        const TUID old = db.AddTest("Старый"_cp);
+        db.AddTestLog(2, 3725, {{2, 3}, {2, 5}}, 4.25, kDec31 + 0.5, algorithms, ivanov);
+        db.AddTestLog(1, 65, {}, 0, kMarch5 + (9 * 3600 + 7 * 60 + 5) / 86400.0, algorithms, ivanov);
+        db.AddTestLog(0, 754, {{2, 5}, {1, 7}}, 3.7, kMarch5 + 0.5, machines, ivanov);
+        db.AddTestLog(1, 0, {}, 5.0, kMarch5 + 0.75, old, ivanov);
+        db.DeleteItem(old);
+        db.AddTestLog(1, 1, {}, 5.0, kMarch5, algorithms, sidorov);
+    }
+
+    std::string Student(TUID uid, bool withSummary, bool showVariant) const
+    {
+        return Utf8(BuildStudentReport(db, withSummary, showVariant, uid, formats));
+    }
+
+    std::string Range(std::int32_t faculty, std::int32_t group) const
+    {
+        return Utf8(BuildReportText(db, faculty, group, formats));
+    }
+
+    // A student's heading and results as the report lays them out.
+    std::string Block(const std::string& faculty, const std::string& group, const std::string& name, TUID uid) const
+    {
+        const std::string dashes(65, '-');
+        return dashes + "\r\nФакультет: " + faculty + "\r\nГруппа   : " + group + "\r\nФ.И.О.   : " + name + "\r\n" +
+               dashes + "\r\n" + Student(uid, true, true);
+    }
+
+    TDataBase db{"/nonexistent/"};
+    TReportFormats formats = RussianReportFormats();
+    TUID ivanov = 0;
+    TUID petrov = 0;
+    TUID sidorov = 0;
+};
+
+} // namespace
+
+TEST_F(Report, StudentWithSummaryAndVariants)
+{
+    EXPECT_EQ(Student(ivanov, true, true), "Выбрано тестов:    3\r\n"
+                                           "Завершено попыток: 3\r\n"
+                                           "Прервано попыток:  1\r\n"
+                                           "Средний балл:      4,32\r\n"
+                                           "\r\n"
+                                           "Дата и время:      05.03.2024  18:00:00\r\n"
+                                           "Название теста:    неизвестно\r\n"
+                                           "Вариант теста:     1\r\n"
+                                           "Затраченное время: 00:00\r\n"
+                                           "Не решены задания: неизвестно\r\n"
+                                           "Полученная оценка: 5 (+,00)\r\n"
+                                           "\r\n"
+                                           "Дата и время:      05.03.2024  12:00:00\r\n"
+                                           "Название теста:    Машины\r\n"
+                                           "Вариант теста:     Комбинация\r\n"
+                                           "Затраченное время: 12:34\r\n"
+                                           "Не решены задания: 2.5 1.7\r\n"
+                                           "Полученная оценка: 4 (-,30)\r\n"
+                                           "\r\n"
+                                           "Дата и время:      05.03.2024  9:07:05\r\n"
+                                           "Название теста:    Алгоритмы\r\n"
+                                           "Вариант теста:     1\r\n"
+                                           "Затраченное время: 01:05\r\n"
+                                           "Не решены задания: неизвестно\r\n"
+                                           "Полученная оценка: тестирование прервано\r\n"
+                                           "\r\n"
+                                           "Дата и время:      31.12.2023  12:00:00\r\n"
+                                           "Название теста:    Алгоритмы\r\n"
+                                           "Вариант теста:     2\r\n"
+                                           "Затраченное время: 62:05\r\n"
+                                           "Не решены задания: 3 5\r\n"
+                                           "Полученная оценка: 4 (+,25)\r\n");
+}
+
+TEST_F(Report, StudentWithoutSummaryHidesVariants)
+{
+    const std::string text = Student(ivanov, false, false);
+    EXPECT_EQ(text.substr(0, text.find("\r\n\r\n")), "Дата и время:      05.03.2024  18:00:00\r\n"
+                                                     "Название теста:    неизвестно\r\n"
+                                                     "Затраченное время: 00:00\r\n"
+                                                     "Не решены задания: неизвестно\r\n"
+                                                     "Полученная оценка: 5 (+,00)");
+    EXPECT_NE(text.find("Затраченное время: 12:34\r\nНе решены задания: 5 7\r\n"), std::string::npos) << text;
+    EXPECT_EQ(text.find("Вариант"), std::string::npos) << text;
+
+    EXPECT_EQ(Student(sidorov, false, true), "Дата и время:      05.03.2024  0:00:00\r\n"
+                                             "Название теста:    Алгоритмы\r\n"
+                                             "Вариант теста:     1\r\n"
+                                             "Затраченное время: 00:01\r\n"
+                                             "Не решены задания: нет нерешенных заданий\r\n"
+                                             "Полученная оценка: 5 (+,00)\r\n");
+}
+
+TEST_F(Report, StudentMissingOrWithoutAttempts)
+{
+    EXPECT_EQ(Student(petrov, true, true), "Нет данных\r\n");
+    EXPECT_EQ(Student(12345, true, true), "Студент не найден\r\n");
+    EXPECT_EQ(Student(db.Faculties[0].UID, true, true), "Студент не найден\r\n");
+
+    // A log cleared after attempts leaves no data either.
+    db.ClearTestLog(ivanov);
+    EXPECT_EQ(Student(ivanov, true, false), "Нет данных\r\n");
+}
+
+TEST_F(Report, Ranges)
+{
+    const std::string sep = "\r\n\r\n";
+    const std::string ivanovBlock = Block("Математический", "М-11", "Иванов Иван", ivanov);
+    const std::string petrovBlock = Block("Математический", "М-11", "Петров Петр", petrov);
+    const std::string sidorovBlock = Block("Физический", "Ф-21", "Сидоров Сидор", sidorov);
+
+    // Separators follow a group with students that is not the last of its
+    // faculty, and a faculty whose last group had students that is not the last.
+    EXPECT_EQ(Range(-1, -1), ivanovBlock + sep + petrovBlock + sep + sidorovBlock + sep);
+    EXPECT_EQ(Range(-1, 0), Range(-1, -1));
+    EXPECT_EQ(Range(0, -1), ivanovBlock + sep + petrovBlock + sep);
+    EXPECT_EQ(Range(0, 0), ivanovBlock + sep + petrovBlock);
+    EXPECT_EQ(Range(0, 1), "");
+    EXPECT_EQ(Range(1, -1), sidorovBlock);
+    EXPECT_EQ(Range(2, -1), "");
+    EXPECT_EQ(Utf8(BuildReportText(TDataBase("/nonexistent/"), -1, -1, formats)), "");
+}
+
+TEST_F(Report, SeparatorsBetweenFacultiesWithoutEmptyGroups)
+{
+    db.DeleteItem(db.Faculties[0].Groups[1].UID);
+    db.DeleteItem(db.Faculties[2].UID);
+    const std::string sep = "\r\n\r\n";
+    EXPECT_EQ(Range(-1, -1), Block("Математический", "М-11", "Иванов Иван", ivanov) + sep +
+                                 Block("Математический", "М-11", "Петров Петр", petrov) + sep +
+                                 Block("Физический", "Ф-21", "Сидоров Сидор", sidorov));
+}
+
+TEST(ReportFormats, Russian)
+{
+    const TReportFormats formats = RussianReportFormats();
+    const struct {
+        TDateTime value;
+        const char* date;
+        const char* time;
+    } cases[] = {
+        {0, "30.12.1899", "0:00:00"},
+        {kMarch5 + (23 * 3600 + 59 * 60 + 59) / 86400.0, "05.03.2024", "23:59:59"},
+        {60, "28.02.1900", "0:00:00"},
+        {61, "01.03.1900", "0:00:00"},
+        {29221 + 13 / 86400.0, "01.01.1980", "0:00:13"},
+        // Within half a millisecond of midnight is the next day.
+        {kDec31 + 0.999999999999, "01.01.2024", "0:00:00"},
+        {-1.25, "29.12.1899", "6:00:00"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(formats.Date(c.value), c.date) << c.value;
+        EXPECT_EQ(formats.Time(c.value), c.time) << c.value;
+    }
+    EXPECT_EQ(formats.DecimalSeparator, ',');
+}

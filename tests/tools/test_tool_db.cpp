@@ -1,0 +1,136 @@
+#include "storage/uDataBase.h"
+#include "storage/uText.h"
+
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <array>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
+using namespace nerrik;
+namespace fs = std::filesystem;
+
+namespace {
+
+struct Result {
+    int code;
+    std::string out;
+};
+
+Result Tool(const std::string& arguments)
+{
+    const std::string command = std::string(NERRIK_TOOL) + " " + arguments + " 2>/dev/null";
+    FILE* pipe = ::popen(command.c_str(), "r");
+    Result result{-1, {}};
+    std::array<char, 4096> buffer;
+    std::size_t n;
+    while ((n = std::fread(buffer.data(), 1, buffer.size(), pipe)) > 0)
+        result.out.append(buffer.data(), n);
+    const int status = ::pclose(pipe);
+    result.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return result;
+}
+
+std::string ReadBytes(const fs::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+class ToolDb : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        root = fs::temp_directory_path() / ("nerrik_tool_db_" + std::to_string(::getpid()));
+        fs::remove_all(root);
+        fs::create_directories(root / "db");
+    }
+    void TearDown() override { fs::remove_all(root); }
+
+    std::string Path(const char* name) const { return (root / name).string(); }
+
+    fs::path root;
+};
+
+} // namespace
+
+TEST_F(ToolDb, UsageErrors)
+{
+    for (const char* arguments :
+         {"db", "db verify", "db verify a b", "db unpack a", "db pack a", "db pack a b -z", "db repair a"})
+        EXPECT_EQ(Tool(arguments).code, 2) << arguments;
+    EXPECT_EQ(Tool("db verify " + Path("missing")).code, 2);
+    EXPECT_EQ(Tool("db pack " + Path("db") + " " + Path("missing")).code, 2);
+}
+
+TEST_F(ToolDb, VerifyReportsLoadFailures)
+{
+    const Result empty = Tool("db verify " + Path("db"));
+    EXPECT_EQ(empty.code, 1);
+    EXPECT_EQ(empty.out, "error: Ошибка доступа к файлу Settings.dat\n");
+}
+
+TEST_F(ToolDb, UnpackPackVerify)
+{
+    {
+        TDataBase db(Path("db"));
+        const TUID group = db.AddItem("Группа"_cp, db.AddFaculty("Факультет"_cp));
+        const TUID student = db.AddItem("Студент"_cp, group);
+        db.AddItem("Другой"_cp, group);
+        const TUID test = db.AddTest("Тест"_cp);
+        TDBExercise task;
+        task.TypeId = 1;
+        task.Data.Data = {1, 2, 3};
+        db.SetExercise(0, 0, task, test);
+        db.AddTestLog(1, 60, {}, 4.5, 45000, test, student);
+        db.AddTestLog(1, 60, {{1, 1}}, 0, 45000, test, student);
+        db.ChangePassword("", "secret");
+        db.Save(SaveSettings | SaveStudents | SaveTests);
+    }
+    const std::string counts = "faculties: 1\ngroups: 1\nstudents: 2\ntests: 1\nlog entries: 2\n";
+    const Result verified = Tool("db verify " + Path("db"));
+    EXPECT_EQ(verified.code, 0);
+    EXPECT_EQ(verified.out, counts);
+
+    ASSERT_EQ(Tool("db unpack " + Path("db") + " " + Path("out")).code, 0);
+    const std::string students = ReadBytes(root / "out" / "Students.ini");
+    EXPECT_NE(students.find("=Студент\r\n"_cp), std::string::npos) << "Windows-1251 text";
+    EXPECT_NE(ReadBytes(root / "out" / "Tests.ini").find("=01010203\r\n"), std::string::npos);
+
+    // A teacher's edit travels back, and the settings of the folder stay.
+    std::string edited = students;
+    edited.replace(edited.find("Студент"_cp), 7, "Ученик"_cp);
+    std::ofstream(root / "out" / "Students.ini", std::ios::binary | std::ios::trunc) << edited;
+    ASSERT_EQ(Tool("db pack " + Path("db") + " " + Path("out") + " --compress").code, 0);
+    EXPECT_EQ(Tool("db verify " + Path("db")).out, counts);
+    TDataBase db(Path("db"));
+    db.Load();
+    EXPECT_TRUE(db.Settings.Compression);
+    EXPECT_NE(db.Settings.StudentsFileCrc, db.Settings.StudentsDataCrc) << "stored compressed";
+    EXPECT_EQ(db.Settings.PasswordHash, TDataBase::HashPassword("secret"));
+    EXPECT_EQ(db.Faculties[0].Groups[0].Students[1].Name, "Ученик"_cp);
+
+    // Into a new folder, plain, with default settings.
+    ASSERT_EQ(Tool("db pack " + Path("fresh") + " " + Path("out")).code, 0);
+    TDataBase fresh(Path("fresh"));
+    fresh.Load();
+    EXPECT_FALSE(fresh.Settings.Compression);
+    EXPECT_EQ(fresh.Settings.PasswordHash, TDataBase::HashPassword(""));
+    const auto tree = [](const std::string& text) { return text.substr(text.find("[FACULTIES]")); };
+    EXPECT_EQ(tree(fresh.StudentsText()), tree(db.StudentsText()));
+}
+
+TEST_F(ToolDb, PackRefusesDamagedTexts)
+{
+    fs::create_directories(root / "in");
+    std::ofstream(root / "in" / "Students.ini", std::ios::binary) << "[Information]\r\nCreationTime=0\r\n";
+    std::ofstream(root / "in" / "Tests.ini", std::ios::binary) << "[Tests]\r\n";
+    const Result result = Tool("db pack " + Path("db") + " " + Path("in"));
+    EXPECT_EQ(result.code, 1);
+    EXPECT_EQ(result.out, "error: Исключительная ситуация при вызове метода класса TIniFile (Value does not exist)\n");
+    EXPECT_TRUE(fs::is_empty(root / "db")) << "nothing written";
+}

@@ -1,0 +1,144 @@
+#include "storage/uDataBase.h"
+#include "storage/uText.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <random>
+
+namespace nerrik {
+namespace {
+
+namespace fs = std::filesystem;
+
+struct Result {
+    int code = -1;
+    std::string out;
+    std::string err;
+};
+
+std::string Quote(const std::string& text)
+{
+    std::string quoted = "'";
+    for (const char c : text)
+        quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return quoted + "'";
+}
+
+std::string ReadAll(const fs::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+Result RunTool(const fs::path& dir, const std::vector<std::string>& arguments)
+{
+    std::string command = Quote(NERRIK_TOOL) + " grade";
+    for (const auto& argument : arguments)
+        command += ' ' + Quote(argument);
+    const fs::path err = dir / "stderr.txt";
+    command += " 2>" + Quote(err.string());
+    Result result;
+    FILE* pipe = popen(command.c_str(), "r");
+    char buffer[4096];
+    std::size_t n = 0;
+    while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0)
+        result.out.append(buffer, n);
+    const int status = pclose(pipe);
+    result.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    result.err = ReadAll(err);
+    return result;
+}
+
+// Three tests of five tasks in two variants: "Оценка" with prices of 1 and the
+// group "two of tasks 1 and 5", a second "Оценка" with other prices, and
+// "По умолчанию" without its own prices.
+class ToolGrade : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        dir = fs::temp_directory_path() / ("nerrik-grade-" + std::to_string(std::random_device{}()));
+        fs::create_directories(dir);
+        TDataBase db(dir.string());
+        for (const auto& name : {"Оценка"_cp, "Оценка"_cp, "По умолчанию"_cp}) {
+            const TUID uid = db.AddTest(name);
+            for (int variant = 0; variant < 2; ++variant)
+                for (int task = 0; task < 5; ++task)
+                    db.SetExercise(variant, task, {1, {{0, 1, 2}}}, uid);
+        }
+        db.Tests[0].EPrices = {1, 1, 1, 1, 1};
+        db.Tests[0].EGFormat = "2,1,5";
+        db.Tests[1].EPrices = {2, 0.5, 0.5, 0.5, 0.5};
+        db.Save(SaveSettings | SaveStudents | SaveTests);
+    }
+
+    void TearDown() override { fs::remove_all(dir); }
+
+    Result Grade(const std::string& test, const std::string& solved)
+    {
+        return RunTool(dir, {dir.string(), test, solved});
+    }
+
+    fs::path dir;
+};
+
+TEST_F(ToolGrade, MarksAsTheTestingWindowGivesThem)
+{
+    const struct {
+        const char* test;
+        const char* solved;
+        const char* out;
+    } cases[] = {
+        {"Оценка", "", "mark: 2.0000\ngrade: 2 (+,00)\n"},
+        {"Оценка", "1,2,3,4,5", "mark: 5.0000\ngrade: 5 (+,00)\n"},
+        {"Оценка", "1,5", "mark: 2.1200\ngrade: 2 (+,12)\n"},
+        {"Оценка", "5,1,1", "mark: 2.1200\ngrade: 2 (+,12)\n"},
+        // The group of tasks 1 and 5 needs both.
+        {"Оценка", "1,2,3,4", "mark: 2.0000\ngrade: 2 (+,00)\n"},
+        {"Оценка", "1,2,3,5", "mark: 4.0400\ngrade: 4 (+,04)\n"},
+        // 1.1 + 1.2 of 5.0 by the default prices.
+        {"По умолчанию", "4,5", "mark: 2.4080\ngrade: 2 (+,41)\n"},
+        {"По умолчанию", "2,3,4,5", "mark: 4.2320\ngrade: 4 (+,23)\n"},
+    };
+    for (const auto& c : cases) {
+        const Result result = Grade(c.test, c.solved);
+        EXPECT_EQ(result.code, 0) << c.test << ' ' << c.solved << result.err;
+        EXPECT_EQ(result.out, c.out) << c.test << ' ' << c.solved;
+    }
+}
+
+TEST_F(ToolGrade, Errors)
+{
+    const struct {
+        std::vector<std::string> arguments;
+        const char* message;
+    } cases[] = {
+        {{"Оценка", "6"}, "no task 6"},
+        {{"Оценка", "0"}, "no task 0"},
+        {{"Оценка", "1,,2"}, "comma-separated"},
+        {{"Оценка", "1,"}, "comma-separated"},
+        {{"Оценка", "один"}, "comma-separated"},
+        {{"Экзамен", "1"}, "no test named Экзамен"},
+        {{"Оценка"}, "usage"},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::string> arguments = {dir.string()};
+        arguments.insert(arguments.end(), c.arguments.begin(), c.arguments.end());
+        const Result result = RunTool(dir, arguments);
+        EXPECT_EQ(result.code, 2) << c.message;
+        EXPECT_EQ(result.out, "") << c.message;
+        EXPECT_NE(result.err.find(c.message), std::string::npos) << result.err;
+    }
+
+    const Result missing = RunTool(dir, {(dir / "none").string(), "Оценка", ""});
+    EXPECT_EQ(missing.code, 2);
+    EXPECT_NE(missing.err.find("Settings.dat"), std::string::npos) << missing.err;
+}
+
+} // namespace
+} // namespace nerrik

@@ -1,0 +1,169 @@
+#include "storage/uDataBase.h"
+#include "storage/uText.h"
+#include "testing/uReport.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <random>
+
+namespace nerrik {
+namespace {
+
+namespace fs = std::filesystem;
+
+struct Result {
+    int code = -1;
+    std::string out;
+    std::string err;
+};
+
+std::string Quote(const std::string& text)
+{
+    std::string quoted = "'";
+    for (const char c : text)
+        quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return quoted + "'";
+}
+
+std::string ReadAll(const fs::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+Result RunTool(const fs::path& dir, const std::vector<std::string>& arguments)
+{
+    std::string command = Quote(NERRIK_TOOL) + " report";
+    for (const auto& argument : arguments)
+        command += ' ' + Quote(argument);
+    const fs::path err = dir / "stderr.txt";
+    command += " 2>" + Quote(err.string());
+    Result result;
+    FILE* pipe = popen(command.c_str(), "r");
+    char buffer[4096];
+    std::size_t n = 0;
+    while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0)
+        result.out.append(buffer, n);
+    const int status = pclose(pipe);
+    result.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    result.err = ReadAll(err);
+    return result;
+}
+
+constexpr TDateTime kMarch5 = 45356; // 05.03.2024
+
+// Two faculties; the first has two groups, of which the second is empty.
+class ToolReport : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        dir = fs::temp_directory_path() / ("nerrik-report-" + std::to_string(std::random_device{}()));
+        fs::create_directories(dir);
+        TDataBase db(dir.string());
+        const TUID test = db.AddTest("Алгоритмы"_cp);
+        const TUID math = db.AddFaculty("Математический"_cp);
+        const TUID m11 = db.AddItem("М-11"_cp, math);
+        const TUID ivanov = db.AddItem("Иванов Иван"_cp, m11);
+        db.AddItem("Петров Петр"_cp, m11);
+        db.AddItem("М-12"_cp, math);
+        const TUID sidorov = db.AddItem("Сидоров Сидор"_cp, db.AddItem("Ф-21"_cp, db.AddFaculty("Физический"_cp)));
+        db.AddTestLog(0, 3725, {{2, 5}}, 4.25, kMarch5 + (9 * 3600 + 7 * 60 + 5) / 86400.0, test, ivanov);
+        db.AddTestLog(1, 59, {}, 0, kMarch5 + 0.5, test, sidorov);
+        db.Save(SaveSettings | SaveStudents | SaveTests);
+    }
+
+    void TearDown() override { fs::remove_all(dir); }
+
+    Result Report(std::vector<std::string> options)
+    {
+        options.insert(options.begin(), dir.string());
+        return RunTool(dir, options);
+    }
+
+    fs::path dir;
+};
+
+TEST_F(ToolReport, OneGroup)
+{
+    const std::string dashes(65, '-');
+    const Result result = Report({"--faculty", "Математический", "--group", "М-11"});
+    EXPECT_EQ(result.code, 0) << result.err;
+    EXPECT_EQ(result.out,
+              dashes + "\r\nФакультет: Математический\r\nГруппа   : М-11\r\nФ.И.О.   : Иванов Иван\r\n" + dashes +
+                  "\r\n"
+                  "Выбрано тестов:    1\r\n"
+                  "Завершено попыток: 1\r\n"
+                  "Прервано попыток:  0\r\n"
+                  "Средний балл:      4,25\r\n"
+                  "\r\n"
+                  "Дата и время:      05.03.2024  9:07:05\r\n"
+                  "Название теста:    Алгоритмы\r\n"
+                  "Вариант теста:     Комбинация\r\n"
+                  "Затраченное время: 62:05\r\n"
+                  "Не решены задания: 2.5\r\n"
+                  "Полученная оценка: 4 (+,25)\r\n"
+                  "\r\n\r\n" +
+                  dashes + "\r\nФакультет: Математический\r\nГруппа   : М-11\r\nФ.И.О.   : Петров Петр\r\n" + dashes +
+                  "\r\nНет данных\r\n");
+}
+
+TEST_F(ToolReport, RangesMatchTheReportWindow)
+{
+    TDataBase db(dir.string());
+    db.Load();
+    const TReportFormats formats = RussianReportFormats();
+    const struct {
+        std::vector<std::string> options;
+        std::int32_t faculty;
+        std::int32_t group;
+    } cases[] = {
+        {{}, -1, -1},
+        {{"--faculty", "Математический"}, 0, -1},
+        {{"--faculty", "Физический"}, 1, -1},
+        {{"--faculty", "Физический", "--group", "Ф-21"}, 1, 0},
+    };
+    for (const auto& c : cases) {
+        const Result result = Report(c.options);
+        EXPECT_EQ(result.code, 0) << result.err;
+        EXPECT_EQ(result.out, Cp1251ToUtf8(BuildReportText(db, c.faculty, c.group, formats)));
+    }
+    EXPECT_NE(Report({}).out.find("Полученная оценка: тестирование прервано\r\n"), std::string::npos);
+
+    const Result empty = Report({"--faculty", "Математический", "--group", "М-12"});
+    EXPECT_EQ(empty.code, 0);
+    EXPECT_EQ(empty.out, "Нет данных...\r\n");
+}
+
+TEST_F(ToolReport, Errors)
+{
+    const struct {
+        std::vector<std::string> options;
+        const char* message;
+    } cases[] = {
+        {{"--group", "М-11"}, "usage"},
+        {{"--faculty"}, "usage"},
+        {{"--faculty", "Физический", "--faculty", "Физический"}, "usage"},
+        {{"--student", "Иванов Иван"}, "usage"},
+        {{"--faculty", "Химический"}, "no faculty named Химический"},
+        {{"--faculty", "Физический", "--group", "М-11"}, "has no group named М-11"},
+    };
+    for (const auto& c : cases) {
+        const Result result = Report(c.options);
+        EXPECT_EQ(result.code, 2) << c.message;
+        EXPECT_EQ(result.out, "") << c.message;
+        EXPECT_NE(result.err.find(c.message), std::string::npos) << result.err;
+    }
+
+    const Result missing = RunTool(dir, {(dir / "none").string()});
+    EXPECT_EQ(missing.code, 2);
+    EXPECT_NE(missing.err.find("Settings.dat"), std::string::npos) << missing.err;
+}
+
+} // namespace
+} // namespace nerrik
