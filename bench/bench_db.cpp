@@ -2,6 +2,7 @@
 // log entries each and 100 tests of 10 variants x 30 tasks, plain and compressed.
 
 #include "storage/uDataBase.h"
+#include "storage/uIniFile.h"
 #include "storage/uText.h"
 
 #include <benchmark/benchmark.h>
@@ -9,6 +10,8 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 
 namespace {
 
@@ -100,6 +103,27 @@ void Load(benchmark::State& state, bool compress)
     }
 }
 
+// The yardstick for a plain load: reading both files and parsing their INI
+// texts, without building the model.
+void BM_ReadTextPlain(benchmark::State& state)
+{
+    TFolder folder;
+    {
+        TDataBase db(folder.Dir());
+        Fill(db);
+        db.Save(SaveSettings | SaveStudents | SaveTests);
+    }
+    for (auto _ : state) {
+        for (const char* name : {"Students.dat", "Tests.dat"}) {
+            std::ifstream in(folder.path / name, std::ios::binary);
+            const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+            TIniFile ini;
+            ini.LoadFromBuffer(text);
+            benchmark::DoNotOptimize(ini.SectionCount());
+        }
+    }
+}
+
 void BM_SavePlain(benchmark::State& state)
 {
     Save(state, false);
@@ -118,6 +142,7 @@ void BM_LoadCompressed(benchmark::State& state)
 }
 
 BENCHMARK(BM_SavePlain)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_ReadTextPlain)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_LoadPlain)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_SaveCompressed)->Unit(benchmark::kMillisecond)->Iterations(2);
 BENCHMARK(BM_LoadCompressed)->Unit(benchmark::kMillisecond)->Iterations(3);
