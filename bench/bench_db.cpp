@@ -11,7 +11,6 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 
 namespace {
 
@@ -115,10 +114,13 @@ void BM_ReadTextPlain(benchmark::State& state)
     }
     for (auto _ : state) {
         for (const char* name : {"Students.dat", "Tests.dat"}) {
-            std::ifstream in(folder.path / name, std::ios::binary);
-            const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+            // Read in one piece, as the database reads its files.
+            std::ifstream in(folder.path / name, std::ios::binary | std::ios::ate);
+            std::string text(std::size_t(in.tellg()), '\0');
+            in.seekg(0);
+            in.read(text.data(), std::streamsize(text.size()));
             TIniFile ini;
-            ini.LoadFromBuffer(text);
+            ini.LoadFromOwnedBuffer(std::move(text));
             benchmark::DoNotOptimize(ini.SectionCount());
         }
     }

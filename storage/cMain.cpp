@@ -260,7 +260,7 @@ public:
 
     /// Empties every ring before a pass; rings cut back to their initial size
     /// once more than a quarter of the budget is in use.
-    void Reset()
+    void Reset(std::uint32_t maxChain, std::uint32_t chainStep)
     {
         if (inUse_ > budget_ / 4) {
             for (int b = 0; b < kBuckets; ++b)
@@ -274,17 +274,15 @@ public:
             capacity_.fill(initialCapacity_);
             inUse_ = std::uint64_t(initialCapacity_) * 65536;
         }
-        Clear();
-        savedCapacity_ = capacity_;
-        savedInUse_ = inUse_;
-    }
-
-    /// Returns to the state of the last Reset, so that a second pass over the
-    /// same data repeats every decision of the first.
-    void Rewind()
-    {
-        capacity_ = savedCapacity_;
-        inUse_ = savedInUse_;
+        PrepareScan(maxChain, chainStep);
+        if (scanSlots_ == 0 && prev3_.empty()) {
+            for (int level = 0; level < kLevels; ++level) {
+                heads_[level].resize(std::size_t(1) << kChainHashBits);
+                prevs_[level].resize(kPrevMask + 1);
+            }
+            head3_.resize(std::size_t(1) << kChainHashBits);
+            prev3_.resize(kPrevMask + 1);
+        }
         Clear();
     }
 
@@ -303,10 +301,22 @@ public:
         }
         rings_[b][k] = p;
         newest_[b] = k;
-        if (p + 3 < n) {
-            std::int32_t& head = head4_[Hash4(data + p)];
-            prev4_[std::size_t(p) & kPrevMask] = head;
-            head = p;
+        if (scanSlots_ != 0) {
+            std::uint64_t& prefix = prefixes_[std::size_t(b) * scanSlots_ + k];
+            prefix = 0;
+            std::memcpy(&prefix, data + p, std::size_t(std::min<std::int32_t>(8, n - p)));
+            return;
+        }
+        if (p + 3 < n)
+            Link(0, Hash4(data + p), p);
+        std::uint64_t h = 0;
+        for (int level = 1; level < kLevels && p + kLevelLength[level] <= n; ++level) {
+            for (int i = kLevelLength[level - 1] & ~7; i < kLevelLength[level]; i += 8) {
+                std::uint64_t w;
+                std::memcpy(&w, data + p + i, 8);
+                h = (h ^ w) * 0x9E3779B97F4A7C15ull;
+            }
+            Link(level, std::uint32_t(h >> (64 - kChainHashBits)), p);
         }
         if (p + 2 < n) {
             std::int32_t& head = head3_[Hash3(data + p)];
@@ -320,16 +330,25 @@ public:
     ///
     /// The ring fixes which positions are candidates: those of its bucket
     /// from its oldest entry on, within the window. Rather than comparing
-    /// each of them, the search follows chains of positions with equal four
-    /// (or three) bytes, which visit every candidate that could still win,
-    /// newest first, and so find the same match.
-    void Search(const std::uint8_t* data, std::int32_t n, std::int32_t p, int& bestLength, std::int32_t& bestPos) const
+    /// each of them, the search follows chains of positions whose first 4
+    /// (or 3) bytes hash alike, moving to the chain of a longer prefix as the
+    /// best length grows. Each chain holds every older position that shares
+    /// its prefix, so the walk meets every candidate that could still win,
+    /// newest first, and finds the same match.
+    /// A caller that needs only a match longer than `beat` may pass it; then
+    /// any shorter result stands for "none".
+    void Search(const std::uint8_t* data, std::int32_t n, std::int32_t p, int& bestLength, std::int32_t& bestPos,
+                int beat = 1) const
     {
         bestLength = 1;
         bestPos = -1;
         const int limit = int(std::min<std::int32_t>(kMaxMatch, n - p));
-        if (limit < 4) {
+        if (limit < 8) {
             RingSearch(data, n, p, bestLength, bestPos);
+            return;
+        }
+        if (scanSlots_ != 0) {
+            ScanSearch(data, n, p, bestLength, bestPos, beat);
             return;
         }
         const int b = Hash(data + p);
@@ -349,34 +368,33 @@ public:
 
         int best = 1;
         std::int32_t found = -1;
-        std::int32_t offset = 0; // chain entries are candidate + offset
-        std::int32_t x = head4_[Hash4(here)];
-        while (x >= 0) {
-            const std::int32_t q = x - offset;
-            if (q < lower)
-                break;
-            x = prev4_[std::size_t(x) & kPrevMask];
+        int level = 0;
+        std::int32_t q = heads_[0][Hash4(here)];
+        while (q >= lower) {
             const std::uint8_t* there = data + q;
+            const std::int32_t older = prevs_[level][std::size_t(q) & kPrevMask];
             std::uint32_t theirs;
             std::memcpy(&theirs, there, 4);
-            if (theirs != head || there[best] != here[best])
-                continue;
-            const int length = CommonLength(here, there, limit);
-            if (length <= best)
-                continue;
-            best = length;
-            found = q;
-            if (best == limit)
-                break;
-            // A longer match shares the bytes best-4 .. best-1 too; follow
-            // that chain from this candidate on, once it lies before p.
-            if (q + best - 4 < p) {
-                offset = best - 4;
-                x = prev4_[std::size_t(q + offset) & kPrevMask];
+            if (theirs == head && there[best] == here[best]) {
+                const int length = CommonLength(here, there, limit);
+                if (length > best) {
+                    best = length;
+                    found = q;
+                    if (best == limit)
+                        break;
+                    // A longer match shares a longer prefix; q lies on its chain.
+                    if (level + 1 < kLevels && kLevelLength[level + 1] <= best) {
+                        while (level + 1 < kLevels && kLevelLength[level + 1] <= best)
+                            ++level;
+                        q = prevs_[level][std::size_t(q) & kPrevMask];
+                        continue;
+                    }
+                }
             }
+            q = older;
         }
         if (best < 4) {
-            for (x = head3_[Hash3(here)]; x >= lower; x = prev3_[std::size_t(x) & kPrevMask])
+            for (std::int32_t x = head3_[Hash3(here)]; x >= lower; x = prev3_[std::size_t(x) & kPrevMask])
                 if (data[x] == here[0] && data[x + 1] == here[1] && data[x + 2] == here[2]) {
                     best = 3;
                     found = x;
@@ -394,6 +412,16 @@ public:
 private:
     static constexpr std::size_t kPrevMask = (std::size_t(1) << 19) - 1; // more than the window
     static constexpr int kChainHashBits = 16;
+    static constexpr std::uint32_t kScanSlots = 256;
+    static constexpr int kLevels = 5;
+    static constexpr std::array<int, kLevels> kLevelLength = {4, 8, 16, 32, 64}; // prefix of each chain
+
+    void Link(int level, std::uint32_t hash, std::int32_t p)
+    {
+        std::int32_t& head = heads_[level][hash];
+        prevs_[level][std::size_t(p) & kPrevMask] = head;
+        head = p;
+    }
 
     static std::uint32_t Hash4(const std::uint8_t* d)
     {
@@ -405,6 +433,87 @@ private:
     {
         const std::uint32_t v = d[0] | (std::uint32_t(d[1]) << 8) | (std::uint32_t(d[2]) << 16);
         return (v * 2654435761u) >> (32 - kChainHashBits);
+    }
+
+    /// Rings small enough are walked directly, each entry first judged by the
+    /// copy of its position's first 8 bytes kept beside the ring, so that the
+    /// input is read only for candidates that may beat the best length.
+    void PrepareScan(std::uint32_t maxChain, std::uint32_t chainStep)
+    {
+        std::uint32_t slots = 0;
+        for (const std::uint32_t capacity : capacity_) {
+            std::uint32_t reach = capacity;
+            while (reach < maxChain)
+                reach += chainStep;
+            slots = std::max(slots, reach);
+            if (slots > kScanSlots)
+                break;
+        }
+        if (slots > kScanSlots) {
+            scanSlots_ = 0;
+            return;
+        }
+        if (slots > prefixSlots_) {
+            prefixes_.reset(new std::uint64_t[std::size_t(slots) * kBuckets]);
+            prefixSlots_ = slots;
+        }
+        scanSlots_ = slots;
+    }
+
+    void ScanSearch(const std::uint8_t* data, std::int32_t n, std::int32_t p, int& bestLength, std::int32_t& bestPos,
+                    int beat) const
+    {
+        const int b = Hash(data + p);
+        const std::int32_t* ring = rings_[b];
+        const std::uint64_t* prefixes = prefixes_.get() + std::size_t(b) * scanSlots_;
+        const int limit = int(std::min<std::int32_t>(kMaxMatch, n - p));
+        const std::uint8_t* here = data + p;
+        std::uint64_t head;
+        std::memcpy(&head, here, 8);
+        int best = std::min(beat, limit);
+        std::int32_t found = -1;
+        // the bytes a candidate must share to beat best
+        std::uint64_t mask = best >= 7 ? ~std::uint64_t(0) : (std::uint64_t(1) << (8 * (best + 1))) - 1;
+        // Positions grow from the oldest entry to the newest, so the first
+        // one out of the window ends the walk.
+        const auto visit = [&](std::int32_t i) {
+            const std::uint64_t diff = prefixes[i] ^ head;
+            if ((diff & mask) != 0)
+                return true;
+            const std::int32_t q = ring[i];
+            if (p - q > kWindow)
+                return false;
+            int length;
+            if (diff != 0)
+                length = __builtin_ctzll(diff) >> 3;
+            else if (data[q + best] != here[best])
+                return true;
+            else
+                length = CommonLength(here, data + q, limit);
+            if (length > best && (length > 2 || q == p - 1)) {
+                best = length;
+                found = q;
+                if (best == limit)
+                    return false;
+                mask = best >= 7 ? ~std::uint64_t(0) : (std::uint64_t(1) << (8 * (best + 1))) - 1;
+            }
+            return true;
+        };
+        const auto walk = [&](std::int32_t from, std::int32_t to) {
+            for (std::int32_t i = from; i >= to; --i)
+                if (!visit(i))
+                    return false;
+            return true;
+        };
+        const std::int32_t newest = std::int32_t(newest_[b]);
+        if (best < limit) {
+            if (ring[0] == kEmpty)
+                walk(newest, 1);
+            else if (walk(newest, 0))
+                walk(std::int32_t(capacity_[b]) - 1, newest + 1);
+        }
+        bestLength = found < 0 ? 1 : best;
+        bestPos = found;
     }
 
     /// The plain walk over the ring, newest to oldest.
@@ -479,7 +588,8 @@ private:
         newest_.fill(0);
         for (auto* ring : rings_)
             ring[0] = kEmpty;
-        std::fill(head4_.begin(), head4_.end(), -1);
+        for (auto& heads : heads_)
+            std::fill(heads.begin(), heads.end(), -1);
         std::fill(head3_.begin(), head3_.end(), -1);
     }
 
@@ -487,14 +597,16 @@ private:
     std::array<std::uint32_t, kBuckets> capacity_;  // capacity in force
     std::array<std::uint32_t, kBuckets> allocated_; // entries actually allocated
     std::array<std::uint32_t, kBuckets> newest_;
-    std::array<std::uint32_t, kBuckets> savedCapacity_;
-    std::vector<std::int32_t> head4_ = std::vector<std::int32_t>(std::size_t(1) << kChainHashBits, -1);
-    std::vector<std::int32_t> head3_ = std::vector<std::int32_t>(std::size_t(1) << kChainHashBits, -1);
-    std::vector<std::int32_t> prev4_ = std::vector<std::int32_t>(kPrevMask + 1);
-    std::vector<std::int32_t> prev3_ = std::vector<std::int32_t>(kPrevMask + 1);
+    // The chains, made on the first pass that searches through them.
+    std::array<std::vector<std::int32_t>, kLevels> heads_;
+    std::array<std::vector<std::int32_t>, kLevels> prevs_;
+    std::vector<std::int32_t> head3_;
+    std::vector<std::int32_t> prev3_;
+    std::unique_ptr<std::uint64_t[]> prefixes_; // beside the rings while they are walked directly
+    std::uint32_t prefixSlots_ = 0;             // entries per ring in prefixes_
+    std::uint32_t scanSlots_ = 0;               // the same while walking directly, else 0
     std::uint64_t budget_;
     std::uint64_t inUse_ = 0;
-    std::uint64_t savedInUse_ = 0;
     std::uint32_t initialCapacity_;
 };
 
@@ -670,23 +782,40 @@ bool RunDecode(const std::uint8_t* src, std::size_t srcSize, std::uint8_t* dst, 
 // ---------------------------------------------------------------------------
 // Compression
 
-/// The parse shared by both passes; Sink receives literals and matches.
-template <class Sink> void Parse(const std::uint8_t* data, std::int32_t n, Sink& sink, std::int32_t progressBase)
+/// Reports progress once the position has moved more than 20480 bytes on;
+/// each pass covers 50 percent.
+class TProgress {
+public:
+    TProgress(std::int32_t n, std::int32_t base) : n_(n), base_(base), on_(bool(ParamOnProgress)) {}
+
+    void At(std::int32_t p)
+    {
+        if (on_ && p - reported_ > 20480) {
+            reported_ = p;
+            ParamOnProgress(base_ + std::int32_t(std::lround(double(p) / double(n_) * 50.0)));
+        }
+    }
+
+private:
+    std::int32_t n_;
+    std::int32_t base_;
+    bool on_;
+    std::int32_t reported_ = 0;
+};
+
+/// The parse of the first pass; Sink receives literals and matches.
+template <class Sink> void Parse(const std::uint8_t* data, std::int32_t n, Sink& sink)
 {
     TMatchFinder& finder = *Finder;
     const std::uint32_t maxChain = ParamMaxChain;
     const std::uint32_t chainStep = ParamChainStep;
-    const bool progress = bool(ParamOnProgress);
-    std::int32_t reported = 0;
+    TProgress progress(n, 0);
     std::int32_t p = 0;
     bool carried = false;
     int length = 1;
     std::int32_t pos = -1;
     while (p + 1 < n) {
-        if (progress && p - reported > 20480) {
-            reported = p;
-            ParamOnProgress(progressBase + std::int32_t(std::lround(double(p) / double(n) * 50.0)));
-        }
+        progress.At(p);
         if (!carried)
             finder.Search(data, n, p, length, pos);
         carried = false;
@@ -694,7 +823,7 @@ template <class Sink> void Parse(const std::uint8_t* data, std::int32_t n, Sink&
         if (length > 1 && length < kMaxMatch && p + 2 < n) {
             int nextLength;
             std::int32_t nextPos;
-            finder.Search(data, n, p + 1, nextLength, nextPos);
+            finder.Search(data, n, p + 1, nextLength, nextPos, length);
             if (nextLength > length) {
                 sink.Literal(data[p]);
                 length = nextLength;
@@ -718,15 +847,23 @@ template <class Sink> void Parse(const std::uint8_t* data, std::int32_t n, Sink&
         sink.Literal(data[p]);
 }
 
+/// Counts the symbols of the first pass and keeps its matches, each as its
+/// position, length and distance - 1, for the second pass to repeat.
 struct TCounter {
+    explicit TCounter(const std::uint8_t* start) : data(start) {}
+
+    const std::uint8_t* data;
     std::array<std::uint32_t, kLitSymbols> lit{};
     std::array<std::uint32_t, kDistCodes> dist{};
+    std::vector<std::uint64_t> matches;
 
     void Literal(int symbol) { ++lit[symbol]; }
-    void Match(const std::uint8_t*, int length, std::int32_t distance)
+    void Match(const std::uint8_t* at, int length, std::int32_t distance)
     {
         ++lit[LengthMap[length]];
         ++dist[DistanceMap[distance]];
+        matches.push_back((std::uint64_t(at - data) << 32) | (std::uint64_t(length) << 19) |
+                          std::uint64_t(distance - 1));
     }
 };
 
@@ -852,6 +989,32 @@ void WriteHeader(TBitWriter& out, TEncoder& encoder)
         }
 }
 
+/// The second pass: the parse of the first, as its matches recorded, with the
+/// same progress reports. The match finder would take the same decisions
+/// from the same state, so it is not asked again.
+template <class Sink>
+void Replay(const std::uint8_t* data, std::int32_t n, const std::vector<std::uint64_t>& matches, Sink& sink)
+{
+    TProgress progress(n, 50);
+    std::int32_t p = 0;
+    for (const std::uint64_t m : matches) {
+        const auto at = std::int32_t(m >> 32);
+        for (; p < at; ++p) {
+            progress.At(p);
+            sink.Literal(data[p]);
+        }
+        progress.At(p);
+        const int length = int(m >> 19) & 1023;
+        sink.Match(data + p, length, std::int32_t(m & 0x7FFFF) + 1);
+        p += length;
+    }
+    for (; p < n; ++p) {
+        if (p + 1 < n)
+            progress.At(p);
+        sink.Literal(data[p]);
+    }
+}
+
 void Compress(const std::uint8_t* src, std::int32_t srcSize, TBitWriter& out)
 {
     const std::uint8_t* data = src;
@@ -866,9 +1029,10 @@ void Compress(const std::uint8_t* src, std::int32_t srcSize, TBitWriter& out)
     }
     out.Put(runs.empty() ? 0 : 1, 1);
 
-    Finder->Reset();
-    TCounter counter;
-    Parse(data, n, counter, 0);
+    Finder->Reset(ParamMaxChain, ParamChainStep);
+    TCounter counter(data);
+    counter.matches.reserve(std::size_t(n) / 16); // text averages longer matches; growing copies them all
+    Parse(data, n, counter);
     counter.lit[kEndSymbol] = 1;
 
     TEncoder encoder{out};
@@ -878,8 +1042,7 @@ void Compress(const std::uint8_t* src, std::int32_t srcSize, TBitWriter& out)
     AssignCodes(encoder.distLength.data(), kDistCodes, encoder.distCode.data());
     WriteHeader(out, encoder);
 
-    Finder->Rewind();
-    Parse(data, n, encoder, 50);
+    Replay(data, n, counter.matches, encoder);
     encoder.Literal(kEndSymbol);
     out.Finish();
 }
@@ -1226,7 +1389,7 @@ bool CmlCompress(const std::uint8_t* Src, std::int32_t SrcSize, std::unique_ptr<
         DstSize = 0;
         TBitWriter out;
         Compress(Src, SrcSize, out);
-        auto result = std::make_unique<std::uint8_t[]>(out.size());
+        std::unique_ptr<std::uint8_t[]> result(new std::uint8_t[out.size()]);
         std::memcpy(result.get(), out.data(), out.size());
         Dst = std::move(result);
         DstSize = std::int32_t(out.size());

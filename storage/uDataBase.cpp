@@ -8,9 +8,11 @@
 #include "testing/uGrading.h"
 
 #include <algorithm>
+#include <array>
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <numeric>
 
 namespace nerrik {
@@ -54,26 +56,89 @@ template <class Call> void WrapIniErrors(Call&& call)
 const std::string_view kNotFoundOrKind = "Элемент не найден или имеет неподходящий тип"_cpv;
 const std::string_view kTestNotFound = "Элемент не найден (не найдено соответствие указанному UID)"_cpv;
 
-int HexDigit(char c)
+constexpr std::array<std::int8_t, 256> MakeHexDigits()
 {
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
+    std::array<std::int8_t, 256> digits{};
+    for (auto& d : digits)
+        d = -1;
+    for (int c = '0'; c <= '9'; ++c)
+        digits[std::size_t(c)] = std::int8_t(c - '0');
+    for (int c = 'A'; c <= 'F'; ++c)
+        digits[std::size_t(c)] = std::int8_t(c - 'A' + 10);
+    return digits;
 }
 
-std::vector<std::string_view> SplitList(std::string_view list)
+constexpr std::array<std::int8_t, 256> kHexDigits = MakeHexDigits();
+
+int HexDigit(char c)
 {
-    std::vector<std::string_view> items;
+    return kHexDigits[static_cast<unsigned char>(c)];
+}
+
+// The items of a list into Items, which the caller keeps to spare allocations.
+// Gives the position in Items of the first item after the first ';' (the
+// items of the list after it), or Items' size when there is no ';'.
+std::size_t SplitList(std::string_view list, std::vector<std::string_view>& items)
+{
+    items.clear();
+    std::size_t afterSemicolon = std::string_view::npos;
     std::size_t start = 0;
     for (std::size_t i = 0; i <= list.size(); ++i) {
         if (i == list.size() || list[i] == ',' || list[i] == ';') {
             items.push_back(list.substr(start, i - start));
+            if (i < list.size() && list[i] == ';' && afterSemicolon == std::string_view::npos)
+                afterSemicolon = items.size();
             start = i + 1;
         }
     }
-    return items;
+    return std::min(afterSemicolon, items.size());
+}
+
+using TKeyBuffer = char[24];
+
+// std::to_string and FloatToText appended to a text, sparing the temporaries.
+void AppendInt(std::string& out, std::int64_t n)
+{
+    char buffer[24];
+    out.append(buffer, std::to_chars(buffer, buffer + sizeof buffer, n).ptr);
+}
+
+void AppendFloat(std::string& out, double value)
+{
+    char buffer[400];
+    out.append(buffer, std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, 4).ptr);
+}
+
+// UIDToStr into a buffer of the caller.
+std::string_view UIDText(TUID UID, TKeyBuffer& out)
+{
+    static constexpr char kDigits[] = "0123456789ABCDEF";
+    const auto value = static_cast<std::uint64_t>(UID);
+    for (int i = 0; i < 8; ++i) {
+        const auto b = std::uint8_t(value >> (8 * i));
+        out[2 * i] = kDigits[b >> 4];
+        out[2 * i + 1] = kDigits[b & 15];
+    }
+    return {out, 16};
+}
+
+// Prefix followed by N in decimal ("TL" + n, "R" + n), into a buffer of the caller.
+std::string_view NumberedKey(std::string_view prefix, std::int32_t n, TKeyBuffer& out)
+{
+    std::memcpy(out, prefix.data(), prefix.size());
+    const char* end = std::to_chars(out + prefix.size(), out + sizeof out, n).ptr;
+    return {out, std::size_t(end - out)};
+}
+
+// "E" + variant + task padded with zeros to two digits.
+std::string_view TaskKey(std::int32_t variant, std::int32_t task, TKeyBuffer& out)
+{
+    out[0] = 'E';
+    char* end = std::to_chars(out + 1, out + sizeof out, variant).ptr;
+    if (task >= 0 && task < 10)
+        *end++ = '0';
+    end = std::to_chars(end, out + sizeof out, task).ptr;
+    return {out, std::size_t(end - out)};
 }
 
 std::string_view ItemAt(const std::vector<std::string_view>& items, std::size_t index)
@@ -93,17 +158,16 @@ template <class Item> std::vector<const Item*> SortedByName(const std::vector<It
     return sorted;
 }
 
-std::string SlotText(const TDBExercise& slot)
+// A task slot's value: the type's low byte and the data in hex, "00" when empty.
+void SlotText(const TDBExercise& slot, std::string& out)
 {
-    if (slot.Empty())
-        return "00";
+    if (slot.Empty()) {
+        out.assign("00");
+        return;
+    }
     const auto type = std::uint8_t(slot.TypeId & 0xFF);
-    return BytesToHex(&type, 1) + BytesToHex(slot.Data.Data.data(), slot.Data.Data.size());
-}
-
-std::string TaskKey(std::int32_t variant, std::int32_t task)
-{
-    return "E" + std::to_string(variant) + ZeroPad(task, 2);
+    out.assign(BytesToHex(&type, 1));
+    out.append(BytesToHex(slot.Data.Data.data(), slot.Data.Data.size()));
 }
 
 // The hash's fixed parts: any fixed choice works, as only hashes of this
@@ -122,21 +186,22 @@ constexpr std::uint32_t kHashFactorTable[16] = {
 
 std::string UIDToStr(TUID UID)
 {
-    const auto value = static_cast<std::uint64_t>(UID);
-    std::uint8_t bytes[8];
-    for (int i = 0; i < 8; ++i)
-        bytes[i] = std::uint8_t(value >> (8 * i));
-    return BytesToHex(bytes, 8);
+    TKeyBuffer text;
+    return std::string(UIDText(UID, text));
 }
 
 TUID StrToUID(std::string_view Text)
 {
-    std::vector<std::uint8_t> bytes;
-    if (Text.size() != 16 || !HexToBytes(Text, bytes))
+    if (Text.size() != 16)
         RaiseFileItem();
     std::uint64_t value = 0;
-    for (int i = 7; i >= 0; --i)
-        value = (value << 8) | bytes[std::size_t(i)];
+    for (std::size_t i = 8; i-- > 0;) {
+        const int high = HexDigit(Text[2 * i]);
+        const int low = HexDigit(Text[2 * i + 1]);
+        if (high < 0 || low < 0)
+            RaiseFileItem();
+        value = (value << 8) | std::uint64_t(high << 4 | low);
+    }
     return static_cast<TUID>(value);
 }
 
@@ -166,9 +231,9 @@ bool HexToBytes(std::string_view Text, std::vector<std::uint8_t>& Bytes)
 
 std::string FloatToText(double Value)
 {
-    char buffer[400];
-    const auto result = std::to_chars(buffer, buffer + sizeof buffer, Value, std::chars_format::fixed, 4);
-    return std::string(buffer, result.ptr);
+    std::string text;
+    AppendFloat(text, Value);
+    return text;
 }
 
 std::string_view ListItem(std::string_view List, std::int32_t Index)
@@ -202,6 +267,15 @@ TDateTime SecondsToDateTime(std::int32_t Seconds)
 
 std::int32_t ItemToInt(std::string_view Item)
 {
+    // Plain digits, as the program writes its numbers, need no general conversion.
+    if (!Item.empty() && Item.size() <= 10 &&
+        std::all_of(Item.begin(), Item.end(), [](char c) { return c >= '0' && c <= '9'; })) {
+        std::int64_t value = 0;
+        for (const char c : Item)
+            value = value * 10 + (c - '0');
+        if (value <= INT32_MAX)
+            return std::int32_t(value);
+    }
     std::int32_t value = 0;
     if (!TryTextToInt(Item, value))
         RaiseFileItem();
@@ -477,12 +551,13 @@ void TDataBase::UpdateStatistics(std::int32_t FacultyIndex, std::int32_t GroupIn
     auto& student = Faculties.at(std::size_t(FacultyIndex))
                         .Groups.at(std::size_t(GroupIndex))
                         .Students.at(std::size_t(StudentIndex));
-    std::unordered_set<TUID> tests;
+    std::vector<TUID> tests;
+    tests.reserve(student.TestLog.size());
     std::int32_t unfinished = 0;
     std::int32_t finished = 0;
     double sum = 0;
     for (const auto& entry : student.TestLog) {
-        tests.insert(entry.TestUID);
+        tests.push_back(entry.TestUID);
         if (entry.Grade == 0) {
             ++unfinished;
         } else {
@@ -490,7 +565,8 @@ void TDataBase::UpdateStatistics(std::int32_t FacultyIndex, std::int32_t GroupIn
             sum += entry.Grade;
         }
     }
-    student.TestsChosen = std::int32_t(tests.size());
+    std::sort(tests.begin(), tests.end());
+    student.TestsChosen = std::int32_t(std::unique(tests.begin(), tests.end()) - tests.begin());
     student.Attempts = std::int32_t(student.TestLog.size());
     student.UnfinishedAttempts = unfinished;
     student.AverageGrade = finished > 0 ? sum / finished : 0;
@@ -684,31 +760,46 @@ std::string TDataBase::StudentsText() const
             for (const auto* student : SortedByName(group.Students))
                 ini.WriteString(section, UIDToStr(student->UID), StoredText(student->Name));
         }
+    TKeyBuffer sectionName;
+    TKeyBuffer uid;
+    TKeyBuffer key;
+    std::string value;
     for (const auto& faculty : Faculties)
         for (const auto& group : faculty.Groups)
             for (const auto& student : group.Students) {
-                const std::string section = UIDToStr(student.UID);
+                const std::string_view section = UIDText(student.UID, sectionName);
                 ini.WriteInteger(section, "TestLog", std::int32_t(student.TestLog.size()));
                 ini.WriteInteger(section, "Restricted", std::int32_t(student.Restricted.size()));
                 for (std::size_t k = 0; k < student.TestLog.size(); ++k) {
                     const auto& entry = student.TestLog[k];
-                    std::string value = UIDToStr(entry.TestUID) + "," + std::to_string(entry.Variant) + "," +
-                                        std::to_string(DateTimeToSeconds(entry.StartTime)) + "," +
-                                        std::to_string(entry.Duration) + "," + FloatToText(entry.Grade);
+                    value.assign(UIDText(entry.TestUID, uid));
+                    value += ',';
+                    AppendInt(value, entry.Variant);
+                    value += ',';
+                    AppendInt(value, DateTimeToSeconds(entry.StartTime));
+                    value += ',';
+                    AppendInt(value, entry.Duration);
+                    value += ',';
+                    AppendFloat(value, entry.Grade);
                     char separator = ';';
                     for (const auto& task : entry.UsExercises) {
-                        value += separator + std::to_string(task.VariantNo) + "," + std::to_string(task.TaskNo);
+                        value += separator;
+                        AppendInt(value, task.VariantNo);
+                        value += ',';
+                        AppendInt(value, task.TaskNo);
                         separator = ',';
                     }
-                    ini.WriteString(section, "TL" + std::to_string(k), value);
+                    ini.WriteString(section, NumberedKey("TL", std::int32_t(k), key), value);
                 }
                 for (std::size_t k = 0; k < student.Restricted.size(); ++k) {
                     const auto& entry = student.Restricted[k];
-                    std::string value = UIDToStr(entry.TestUID);
+                    value.assign(UIDText(entry.TestUID, uid));
                     for (std::size_t n = 0; n < kForbiddenCount; ++n)
-                        if (entry.Forbidden.test(n))
-                            value += "," + std::to_string(n);
-                    ini.WriteString(section, "R" + std::to_string(k), value);
+                        if (entry.Forbidden.test(n)) {
+                            value += ',';
+                            AppendInt(value, std::int64_t(n));
+                        }
+                    ini.WriteString(section, NumberedKey("R", std::int32_t(k), key), value);
                 }
             }
     std::string text;
@@ -725,22 +816,30 @@ std::string TDataBase::TestsText() const
     ini.AddSection("Tests");
     for (const auto* test : SortedByName(Tests))
         ini.WriteString("Tests", UIDToStr(test->UID), StoredText(test->Name));
+    TKeyBuffer sectionName;
+    TKeyBuffer key;
+    std::string value;
     for (const auto& test : Tests) {
-        const std::string section = UIDToStr(test.UID);
+        const std::string_view section = UIDText(test.UID, sectionName);
         ini.WriteString(section, "Description", StoredText(test.Description));
         ini.WriteInteger(section, "Time", test.Time);
         ini.WriteInteger(section, "Variants", std::int32_t(test.Variants.size()));
         ini.WriteInteger(section, "Exercises", test.Variants.empty() ? 0 : std::int32_t(test.Variants[0].size()));
         ini.WriteString(section, "EGFormat", StoredText(test.EGFormat));
         if (!test.EPrices.empty()) {
-            std::string prices;
-            for (std::size_t m = 0; m < test.EPrices.size(); ++m)
-                prices += (m ? "," : "") + FloatToText(test.EPrices[m]);
-            ini.WriteString(section, "EPrices", prices);
+            value.clear();
+            for (std::size_t m = 0; m < test.EPrices.size(); ++m) {
+                if (m > 0)
+                    value += ',';
+                AppendFloat(value, test.EPrices[m]);
+            }
+            ini.WriteString(section, "EPrices", value);
         }
         for (std::size_t v = 0; v < test.Variants.size(); ++v)
-            for (std::size_t t = 0; t < test.Variants[v].size(); ++t)
-                ini.WriteString(section, TaskKey(std::int32_t(v), std::int32_t(t)), SlotText(test.Variants[v][t]));
+            for (std::size_t t = 0; t < test.Variants[v].size(); ++t) {
+                SlotText(test.Variants[v][t], value);
+                ini.WriteString(section, TaskKey(std::int32_t(v), std::int32_t(t), key), value);
+            }
     }
     std::string text;
     ini.SaveToBuffer(text);
@@ -749,70 +848,87 @@ std::string TDataBase::TestsText() const
 
 void TDataBase::ParseStudentsText(std::string_view Text, std::string_view FileName)
 {
-    WrapIniErrors([&] { ParseStudents(Text, FileName); });
+    WrapIniErrors([&] { ParseStudents(std::string(Text), FileName); });
 }
 
 void TDataBase::ParseTestsText(std::string_view Text, std::string_view FileName)
 {
-    WrapIniErrors([&] { ParseTests(Text, FileName); });
+    WrapIniErrors([&] { ParseTests(std::string(Text), FileName); });
 }
 
-void TDataBase::ParseStudents(std::string_view Text, std::string_view FileName)
+void TDataBase::ParseStudents(std::string Text, std::string_view FileName)
 {
     TIniFile ini;
-    if (!ini.LoadFromBuffer(Text))
+    if (!ini.LoadFromOwnedBuffer(std::move(Text)))
         RaiseFileData(FileName);
     StudentsCreated = SecondsToDateTime(ini.ReadInteger("Information", "CreationTime"));
     StudentsModified = SecondsToDateTime(ini.ReadInteger("Information", "ModificationTime"));
+    // Nearly every item has a section of its own.
+    const std::size_t expected = Registered.size() + std::size_t(ini.SectionCount());
+    Registered.reserve(expected);
+    Index.reserve(expected);
+    UIDs.reserve(expected);
 
     // Reads the items named in one section: identifier keys, name values.
-    const auto readItems = [&](const std::string& section, auto&& append) {
-        const std::int32_t count = ini.KeyCount(section);
-        if (count < 0)
+    const auto readItems = [&](std::string_view section, auto&& append) {
+        const std::int32_t s = ini.SectionIndex(section);
+        if (s < 0)
             RaiseFileData(FileName);
+        const std::int32_t count = ini.KeysIn(s);
         for (std::int32_t k = 0; k < count; ++k) {
-            const TUID uid = StrToUID(ini.KeyName(section, k));
+            const TUID uid = StrToUID(ini.KeyNameIn(s, k));
             RegisterUID(uid);
-            append(uid, ini.ValueAt(section, k));
+            append(uid, ini.ValueIn(s, k), count);
         }
     };
-    readItems("FACULTIES", [&](TUID uid, const std::string& name) {
-        Faculties.push_back(TDBFaculty{uid, name, {}});
+    readItems("FACULTIES", [&](TUID uid, std::string_view name, std::int32_t count) {
+        Faculties.reserve(std::size_t(count));
+        Faculties.push_back(TDBFaculty{uid, std::string(name), {}});
         Index[uid] = {std::int32_t(Faculties.size() - 1), -1, -1, -1};
     });
+    TKeyBuffer sectionName;
     for (std::size_t f = 0; f < Faculties.size(); ++f)
-        readItems(UIDToStr(Faculties[f].UID), [&](TUID uid, const std::string& name) {
+        readItems(UIDText(Faculties[f].UID, sectionName), [&](TUID uid, std::string_view name, std::int32_t count) {
             auto& groups = Faculties[f].Groups;
-            groups.push_back(TDBGroup{uid, name, {}});
+            groups.reserve(std::size_t(count));
+            groups.push_back(TDBGroup{uid, std::string(name), {}});
             Index[uid] = {std::int32_t(f), std::int32_t(groups.size() - 1), -1, -1};
         });
     for (std::size_t f = 0; f < Faculties.size(); ++f)
         for (std::size_t g = 0; g < Faculties[f].Groups.size(); ++g)
-            readItems(UIDToStr(Faculties[f].Groups[g].UID), [&](TUID uid, const std::string& name) {
-                auto& students = Faculties[f].Groups[g].Students;
-                TDBStudent student;
-                student.UID = uid;
-                student.Name = name;
-                students.push_back(std::move(student));
-                Index[uid] = {std::int32_t(f), std::int32_t(g), std::int32_t(students.size() - 1), -1};
-            });
+            readItems(UIDText(Faculties[f].Groups[g].UID, sectionName),
+                      [&](TUID uid, std::string_view name, std::int32_t count) {
+                          auto& students = Faculties[f].Groups[g].Students;
+                          students.reserve(std::size_t(count));
+                          TDBStudent student;
+                          student.UID = uid;
+                          student.Name = name;
+                          students.push_back(std::move(student));
+                          Index[uid] = {std::int32_t(f), std::int32_t(g), std::int32_t(students.size() - 1), -1};
+                      });
 
+    // A student's section as saved: TESTLOG, RESTRICTED, the TL keys, the R
+    // keys; the positions are tried first and any other order still reads.
+    std::vector<std::string_view> items;
+    TKeyBuffer key;
     for (std::size_t f = 0; f < Faculties.size(); ++f)
         for (std::size_t g = 0; g < Faculties[f].Groups.size(); ++g)
             for (std::size_t s = 0; s < Faculties[f].Groups[g].Students.size(); ++s) {
                 auto& student = Faculties[f].Groups[g].Students[s];
-                const std::string section = UIDToStr(student.UID);
-                const std::int32_t logs = ini.ReadInteger(section, "TestLog");
+                const std::int32_t section = ini.SectionIndex(UIDText(student.UID, sectionName));
+                const std::int32_t logs = ini.ReadIntegerIn(section, "TESTLOG", 0);
+                if (logs > 0)
+                    student.TestLog.reserve(std::size_t(std::min(logs, ini.KeysIn(section))));
                 for (std::int32_t k = 0; k < logs; ++k) {
-                    const std::string& value = ini.ReadString(section, "TL" + std::to_string(k));
+                    const std::string_view value = ini.ReadStringIn(section, NumberedKey("TL", k, key), 2 + k);
                     TDBTestLog entry;
-                    const std::size_t semicolon = value.find(';');
-                    if (semicolon != std::string::npos) {
-                        const auto tail = SplitList(std::string_view(value).substr(semicolon + 1));
-                        for (std::size_t i = 0; i + 1 < tail.size() && !tail[i].empty() && !tail[i + 1].empty(); i += 2)
-                            entry.UsExercises.push_back({ItemToInt(tail[i]), ItemToInt(tail[i + 1])});
-                    }
-                    const auto items = SplitList(value);
+                    // The pairs after the first ';' come first, as their failures do.
+                    const std::size_t tail = SplitList(value, items);
+                    if (tail < items.size())
+                        entry.UsExercises.reserve((items.size() - tail) / 2);
+                    for (std::size_t i = tail; i + 1 < items.size() && !items[i].empty() && !items[i + 1].empty();
+                         i += 2)
+                        entry.UsExercises.push_back({ItemToInt(items[i]), ItemToInt(items[i + 1])});
                     entry.TestUID = StrToUID(ItemAt(items, 0));
                     entry.Variant = ItemToInt(ItemAt(items, 1));
                     entry.StartTime = SecondsToDateTime(ItemToInt(ItemAt(items, 2)));
@@ -820,9 +936,10 @@ void TDataBase::ParseStudents(std::string_view Text, std::string_view FileName)
                     entry.Grade = ItemToFloat(ItemAt(items, 4));
                     student.TestLog.push_back(std::move(entry));
                 }
-                const std::int32_t restrictions = ini.ReadInteger(section, "Restricted");
+                const std::int32_t restrictions = ini.ReadIntegerIn(section, "RESTRICTED", 1);
+                const std::int32_t first = 2 + std::max(logs, 0);
                 for (std::int32_t k = 0; k < restrictions; ++k) {
-                    const auto items = SplitList(ini.ReadString(section, "R" + std::to_string(k)));
+                    SplitList(ini.ReadStringIn(section, NumberedKey("R", k, key), first + k), items);
                     TDBRestriction entry;
                     entry.TestUID = StrToUID(ItemAt(items, 0));
                     for (std::size_t i = 1; i < items.size() && !items[i].empty(); ++i) {
@@ -837,49 +954,65 @@ void TDataBase::ParseStudents(std::string_view Text, std::string_view FileName)
             }
 }
 
-void TDataBase::ParseTests(std::string_view Text, std::string_view FileName)
+void TDataBase::ParseTests(std::string Text, std::string_view FileName)
 {
     TIniFile ini;
-    if (!ini.LoadFromBuffer(Text))
+    if (!ini.LoadFromOwnedBuffer(std::move(Text)))
         RaiseFileData(FileName);
     TestsCreated = SecondsToDateTime(ini.ReadInteger("Information", "CreationTime"));
     TestsModified = SecondsToDateTime(ini.ReadInteger("Information", "ModificationTime"));
-    const std::int32_t count = ini.KeyCount("Tests");
-    if (count < 0)
+    const std::int32_t list = ini.SectionIndex("TESTS");
+    if (list < 0)
         RaiseFileData(FileName);
+    const std::int32_t count = ini.KeysIn(list);
     const std::size_t first = Tests.size();
+    Tests.reserve(first + std::size_t(count));
     for (std::int32_t k = 0; k < count; ++k) {
-        const TUID uid = StrToUID(ini.KeyName("Tests", k));
+        const TUID uid = StrToUID(ini.KeyNameIn(list, k));
         RegisterUID(uid);
         TDBTest test;
         test.UID = uid;
-        test.Name = ini.ValueAt("Tests", k);
+        test.Name = ini.ValueIn(list, k);
         Tests.push_back(std::move(test));
         Index[uid] = {-1, -1, -1, std::int32_t(Tests.size() - 1)};
     }
+    // A test's section as saved: DESCRIPTION, TIME, VARIANTS, EXERCISES,
+    // EGFORMAT, EPRICES when there are prices, then the task keys; the
+    // positions are tried first and any other order still reads.
     std::vector<std::uint8_t> bytes;
+    std::vector<std::string_view> prices;
+    TKeyBuffer sectionName;
+    TKeyBuffer key;
     for (std::size_t i = first; i < Tests.size(); ++i) {
         auto& test = Tests[i];
-        const std::string section = UIDToStr(test.UID);
-        if (ini.ValueExists(section, "Description"))
-            test.Description = ini.ReadString(section, "Description");
-        test.Time = ini.ReadInteger(section, "Time");
-        const std::int32_t variants = ini.ReadInteger(section, "Variants");
-        const std::int32_t tasks = ini.ReadInteger(section, "Exercises");
+        const std::int32_t section = ini.SectionIndex(UIDText(test.UID, sectionName));
+        const std::int32_t description = section < 0 ? -1 : ini.FindKeyIn(section, "DESCRIPTION", 0);
+        if (description >= 0)
+            test.Description = ini.ValueIn(section, description);
+        test.Time = ini.ReadIntegerIn(section, "TIME", 1);
+        const std::int32_t variants = ini.ReadIntegerIn(section, "VARIANTS", 2);
+        const std::int32_t tasks = ini.ReadIntegerIn(section, "EXERCISES", 3);
         // Beyond these the task keys would no longer be unique (E1100).
         if (variants > kMaxVariants || tasks > kMaxTasks)
             RaiseFileData(FileName);
-        if (ini.ValueExists(section, "EGFormat"))
-            test.EGFormat = ini.ReadString(section, "EGFormat");
-        if (ini.ValueExists(section, "EPrices") && !ini.ReadString(section, "EPrices").empty()) {
-            const auto prices = SplitList(ini.ReadString(section, "EPrices"));
+        const std::int32_t format = ini.FindKeyIn(section, "EGFORMAT", 4);
+        if (format >= 0)
+            test.EGFormat = ini.ValueIn(section, format);
+        const std::int32_t priceKey = ini.FindKeyIn(section, "EPRICES", 5);
+        if (priceKey >= 0 && !ini.ValueIn(section, priceKey).empty()) {
+            SplitList(ini.ValueIn(section, priceKey), prices);
             for (std::int32_t m = 0; m < tasks; ++m)
                 test.EPrices.push_back(ItemToFloat(ItemAt(prices, std::size_t(m))));
         }
+        const std::int32_t firstTask = priceKey >= 0 ? 6 : 5;
+        if (variants > 0)
+            test.Variants.reserve(std::size_t(variants));
         for (std::int32_t v = 0; v < variants; ++v) {
             TDBVariant variant;
+            if (tasks > 0)
+                variant.reserve(std::size_t(tasks));
             for (std::int32_t t = 0; t < tasks; ++t) {
-                const std::string& value = ini.ReadString(section, TaskKey(v, t));
+                const std::string_view value = ini.ReadStringIn(section, TaskKey(v, t, key), firstTask + v * tasks + t);
                 if (value.size() < 2 || !HexToBytes(value, bytes))
                     RaiseFileItem();
                 TDBExercise slot;
@@ -911,9 +1044,9 @@ void TDataBase::ReadSettingsFile()
 
 std::string TDataBase::ReadDataFile(std::string_view FileName, const TDataFileInfo& Info, std::int32_t& FileSize)
 {
-    const std::string bytes = ReadDatabaseFile(Folder, FileName);
+    std::string bytes = ReadDatabaseFile(Folder, FileName);
     FileSize = std::int32_t(bytes.size());
-    return DecodeDataFile(bytes, Info, Settings.CheckSum, FileName);
+    return DecodeDataFile(std::move(bytes), Info, Settings.CheckSum, FileName);
 }
 
 void TDataBase::LoadFiles()

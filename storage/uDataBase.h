@@ -206,8 +206,8 @@ private:
     std::int32_t TestIndexOf(TUID TestUID);
     void ReadSettingsFile();
     std::string ReadDataFile(std::string_view FileName, const TDataFileInfo& Info, std::int32_t& FileSize);
-    void ParseStudents(std::string_view Text, std::string_view FileName);
-    void ParseTests(std::string_view Text, std::string_view FileName);
+    void ParseStudents(std::string Text, std::string_view FileName);
+    void ParseTests(std::string Text, std::string_view FileName);
     void LoadFiles();
     void SaveFiles(int Parts);
 

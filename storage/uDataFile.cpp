@@ -254,10 +254,12 @@ std::string EncodeDataFile(std::string_view Text, bool Compress, std::uint32_t M
 {
     if (Text.size() > std::size_t(INT32_MAX))
         FailWrite(FileName);
+    if (!Compress)
+        return EncodeDataFile(std::string(Text), false, MaxChain, Info, FileName);
     Info.Size = std::uint32_t(Text.size());
     Info.DataCrc = Crc(Text);
     std::string stored;
-    if (Compress) {
+    {
         struct TCodecSession {
             ~TCodecSession() { CmlDone(); }
         } session;
@@ -272,18 +274,35 @@ std::string EncodeDataFile(std::string_view Text, bool Compress, std::uint32_t M
             !packed)
             FailCodec();
         stored.assign(reinterpret_cast<const char*>(packed.get()), std::size_t(packedSize));
-    } else {
-        stored.assign(Text);
     }
     Info.FileCrc = Crc(stored);
     return stored;
 }
 
+std::string EncodeDataFile(std::string&& Text, bool Compress, std::uint32_t MaxChain, TDataFileInfo& Info,
+                           std::string_view FileName)
+{
+    if (Compress)
+        return EncodeDataFile(std::string_view(Text), true, MaxChain, Info, FileName);
+    if (Text.size() > std::size_t(INT32_MAX))
+        FailWrite(FileName);
+    // Stored plain, the file's bytes are the text and share its CRC.
+    Info.Size = std::uint32_t(Text.size());
+    Info.DataCrc = Crc(Text);
+    Info.FileCrc = Info.DataCrc;
+    return std::move(Text);
+}
+
 std::string DecodeDataFile(std::string_view Bytes, const TDataFileInfo& Info, bool CheckSum, std::string_view FileName)
+{
+    return DecodeDataFile(std::string(Bytes), Info, CheckSum, FileName);
+}
+
+std::string DecodeDataFile(std::string&& Bytes, const TDataFileInfo& Info, bool CheckSum, std::string_view FileName)
 {
     std::string text;
     if (Info.FileCrc == Info.DataCrc) {
-        text.assign(Bytes);
+        text = std::move(Bytes);
     } else {
         if (Crc(Bytes) != Info.FileCrc)
             FailChecksum(FileName);

@@ -61,8 +61,13 @@ struct TDataFileInfo {
 /// The bytes to store for an INI text; fills Info. Compression uses MaxChain.
 std::string EncodeDataFile(std::string_view Text, bool Compress, std::uint32_t MaxChain, TDataFileInfo& Info,
                            std::string_view FileName);
+/// The same, a text to be stored plain becoming the bytes without a copy.
+std::string EncodeDataFile(std::string&& Text, bool Compress, std::uint32_t MaxChain, TDataFileInfo& Info,
+                           std::string_view FileName);
 /// The INI text of a data file's bytes; CheckSum also verifies the text's CRC.
 std::string DecodeDataFile(std::string_view Bytes, const TDataFileInfo& Info, bool CheckSum, std::string_view FileName);
+/// The same, taking over the bytes of a plain file as the text instead of copying them.
+std::string DecodeDataFile(std::string&& Bytes, const TDataFileInfo& Info, bool CheckSum, std::string_view FileName);
 
 /// Reads a whole file of the database folder; raises the access or read message.
 std::string ReadDatabaseFile(const std::string& Dir, std::string_view FileName);

@@ -1,15 +1,21 @@
 #include "storage/cMain.h"
+#include "storage/uText.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdio>
+#include <limits>
 #include <map>
 #include <random>
 #include <string>
 #include <vector>
 
+#include <unistd.h>
+
 using namespace nerrik;
+using namespace nerrik::literals;
 
 namespace {
 
@@ -719,4 +725,348 @@ TEST(CmlDecompress, SurvivesEveryDamagedByte)
             EXPECT_EQ(CmlLastError() == 0, ok);
         }
     }
+}
+
+// ---------------------------------------------------------------------------
+// The compressor's choices, checked against a plain walk over the rings.
+
+namespace {
+
+/// Literal (length 1) or match, as the stream holds it.
+struct Token {
+    int length = 1;
+    int distance = 0;
+    std::uint8_t byte = 0;
+    bool operator==(const Token&) const = default;
+};
+
+constexpr int kLengthBase[36] = {2,  3,  4,  5,  6,  7,  8,   9,   10,  11,  13,  15,  17,  19,  23,  27,  31,  35,
+                                 43, 51, 59, 67, 83, 99, 115, 131, 163, 195, 227, 259, 323, 387, 451, 579, 707, 835};
+constexpr int kLengthExtra[36] = {0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 1, 1, 2, 2, 2, 2, 3,
+                                  3, 3, 3, 4, 4, 4, 4, 5, 5, 5, 5, 6, 6, 6, 7, 7, 7, 0};
+
+int DistanceBase(int code)
+{
+    if (code < 4)
+        return code + 1;
+    if (code < 30)
+        return ((2 + (code & 1)) << (code / 2 - 1)) + 1;
+    return code < 36 ? 32769 + (code - 30) * 16384 : 131073 + (code - 36) * 32768;
+}
+
+int DistanceExtra(int code)
+{
+    return code < 4 ? 0 : code < 30 ? code / 2 - 1 : code < 36 ? 14 : 15;
+}
+
+int LengthSymbol(int length)
+{
+    int s = 35;
+    while (kLengthBase[s] > length)
+        --s;
+    return 257 + s;
+}
+
+int DistanceCode(int distance)
+{
+    int c = 43;
+    while (DistanceBase(c) > distance)
+        --c;
+    return c;
+}
+
+/// The stream's tokens and the bytes they expand to (the run form when the
+/// run flag is set).
+struct Parsed {
+    Header header;
+    std::vector<Token> tokens;
+    Bytes data;
+};
+
+Parsed ReadTokens(const Bytes& stream)
+{
+    static const int order[19] = {0, 16, 18, 2, 3, 4, 5, 17, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 1};
+    BitSource in(stream);
+    Parsed out;
+    Header& h = out.header;
+    h.run = int(in.Bits(1));
+    h.hlit = int(in.Bits(6));
+    h.hdist = int(in.Bits(6));
+    h.hclen = int(in.Bits(4));
+    std::vector<int> clLengths(19, 0);
+    for (int i = 0; i < h.hclen + 4; ++i)
+        clLengths[order[i]] = int(in.Bits(3));
+    const auto cl = CanonicalCodes(clLengths);
+    h.lit = ReadList(in, cl, h.hlit + 257);
+    h.dist = ReadList(in, cl, h.hdist);
+    const auto lit = CanonicalCodes(h.lit);
+    const auto dist = CanonicalCodes(h.dist);
+    for (;;) {
+        const int s = ReadSymbol(in, lit);
+        if (s < 0 || s == 256)
+            break;
+        if (s < 256) {
+            out.tokens.push_back({1, 0, std::uint8_t(s)});
+            out.data.push_back(std::uint8_t(s));
+            continue;
+        }
+        const int length = kLengthBase[s - 257] + int(in.Bits(kLengthExtra[s - 257]));
+        const int code = ReadSymbol(in, dist);
+        if (code < 0)
+            break;
+        const int distance = DistanceBase(code) + int(in.Bits(DistanceExtra(code)));
+        out.tokens.push_back({length, distance, 0});
+        for (int k = 0; k < length; ++k)
+            out.data.push_back(out.data[out.data.size() - std::size_t(distance)]);
+    }
+    return out;
+}
+
+/// The match finder as a walk over rings of positions, newest to oldest.
+class RefFinder {
+public:
+    RefFinder(std::uint64_t budget, std::uint32_t maxChain, std::uint32_t step)
+        : budget_(budget), maxChain_(std::min(maxChain, 65536 - step)), step_(step),
+          initial_(std::uint32_t(std::min<std::uint64_t>(budget / 65536, step))),
+          rings_(16384, std::vector<std::int32_t>(initial_)), newest_(16384, 0), inUse_(std::uint64_t(initial_) * 65536)
+    {
+    }
+
+    void Reset()
+    {
+        if (inUse_ > budget_ / 4) {
+            for (auto& ring : rings_)
+                ring.resize(std::min<std::size_t>(ring.size(), initial_));
+            inUse_ = std::uint64_t(initial_) * 65536;
+        }
+        for (int b = 0; b < 16384; ++b) {
+            newest_[b] = 0;
+            rings_[b][0] = kEmptyMark;
+        }
+    }
+
+    void Insert(const Bytes& d, std::int32_t p)
+    {
+        auto& ring = rings_[Hash(d, p)];
+        std::uint32_t& newest = newest_[Hash(d, p)];
+        std::uint32_t k = newest + 1;
+        if (k == ring.size()) {
+            if (ring.size() < maxChain_ && inUse_ < budget_) {
+                ring.resize(ring.size() + step_);
+                inUse_ += 4 * std::uint64_t(step_);
+            } else {
+                k = 0;
+            }
+        }
+        ring[k] = p;
+        newest = k;
+    }
+
+    /// Longest match at p: (length, position); (1, -1) when none.
+    std::pair<int, std::int32_t> Search(const Bytes& d, std::int32_t p) const
+    {
+        const int n = int(d.size());
+        const int limit = std::min(835, n - p);
+        const auto& ring = rings_[Hash(d, p)];
+        const auto capacity = std::uint32_t(ring.size());
+        std::uint32_t index = newest_[Hash(d, p)];
+        int best = 1;
+        std::int32_t found = -1;
+        for (std::uint32_t visited = 0; visited < capacity; ++visited) {
+            const std::int32_t q = ring[index];
+            if (q == kEmptyMark || p - q > 393216)
+                break;
+            index = index == 0 ? capacity - 1 : index - 1;
+            if (d[q] != d[p] || d[q + 1] != d[p + 1])
+                continue;
+            int length = 2;
+            while (length < limit && d[q + length] == d[p + length])
+                ++length;
+            if (length > best && (length > 2 || q == p - 1)) {
+                best = length;
+                found = q;
+                if (best == 835)
+                    break;
+            }
+        }
+        return {best, found};
+    }
+
+private:
+    static constexpr std::int32_t kEmptyMark = std::numeric_limits<std::int32_t>::min();
+    static int Hash(const Bytes& d, std::int32_t p) { return ((d[p] & 127) << 7) ^ d[p + 1]; }
+
+    std::uint64_t budget_;
+    std::uint32_t maxChain_, step_, initial_;
+    std::vector<std::vector<std::int32_t>> rings_;
+    std::vector<std::uint32_t> newest_;
+    std::uint64_t inUse_;
+};
+
+/// The parse with its look-ahead, then the second pass's choice of literals
+/// for short matches by the code lengths of the stream's header.
+std::vector<Token> RefParse(const Bytes& d, RefFinder& finder, const Header& h)
+{
+    const auto n = std::int32_t(d.size());
+    std::vector<Token> out;
+    const auto literal = [&](std::int32_t p) { out.push_back({1, 0, d[std::size_t(p)]}); };
+    finder.Reset();
+    std::int32_t p = 0;
+    bool carried = false;
+    std::pair<int, std::int32_t> m{1, -1};
+    while (p + 1 < n) {
+        if (!carried)
+            m = finder.Search(d, p);
+        carried = false;
+        finder.Insert(d, p);
+        if (m.first > 1 && m.first < 835 && p + 2 < n) {
+            const auto next = finder.Search(d, p + 1);
+            if (next.first > m.first) {
+                literal(p);
+                m = next;
+                carried = true;
+                ++p;
+                continue;
+            }
+        }
+        if (m.first == 1) {
+            literal(p);
+            ++p;
+            continue;
+        }
+        const int length = m.first;
+        const int distance = p - m.second;
+        const int code = DistanceCode(distance);
+        const int cost = h.lit[std::size_t(LengthSymbol(length))] + h.dist[std::size_t(code)];
+        int literals = 0;
+        for (int k = 0; k < length && length <= 3; ++k)
+            literals += h.lit[d[std::size_t(p + k)]];
+        if ((length == 2 && literals <= cost) || (length == 3 && literals < cost + DistanceExtra(code)))
+            for (int k = 0; k < length; ++k)
+                literal(p + k);
+        else
+            out.push_back({length, distance, 0});
+        if (p + 2 < n)
+            for (std::int32_t q = p + 1; q < p + length && q + 1 < n; ++q)
+                finder.Insert(d, q);
+        p += length;
+    }
+    if (p == n - 1)
+        literal(p);
+    return out;
+}
+
+/// Student sections with test logs, the shape of the database's largest file.
+Bytes StudentsShape(std::size_t n)
+{
+    std::mt19937 rng(1980);
+    const std::string names[] = {"Иванов Иван Иванович"_cp, "Петрова Мария Сергеевна"_cp, "Сидоров Пётр Андреевич"_cp};
+    const auto hex = [&] {
+        char s[17];
+        std::snprintf(s, sizeof s, "%08X%08X", unsigned(rng()), unsigned(rng()));
+        return std::string(s);
+    };
+    std::vector<std::string> tests;
+    for (int t = 0; t < 12; ++t)
+        tests.push_back(hex());
+    std::string s;
+    while (s.size() < n) {
+        const int logs = int(rng() % 24);
+        s += "\r\n[" + hex() + "]\r\nNAME=" + names[rng() % 3] + "\r\nTESTLOG=" + std::to_string(logs) + "\r\n";
+        long long start = 800000000 + rng() % 30000000;
+        for (int l = 0; l < logs; ++l) {
+            char line[128];
+            std::snprintf(line, sizeof line, "TL%d=%s,%u,%lld,%u,%.4f\r\n", l, tests[rng() % 12].c_str(),
+                          unsigned(rng() % 10 + 1), start, unsigned(300 + rng() % 3000),
+                          2.0 + double(rng() % 301) / 100.0);
+            s += line;
+            start += rng() % 1000000;
+        }
+    }
+    s.resize(n);
+    return ToBytes(s);
+}
+
+} // namespace
+
+TEST(CmlCompress, ChoosesAsThePlainRingWalk)
+{
+    struct Case {
+        const char* name;
+        Bytes input;
+    };
+    Bytes binary;
+    for (std::uint32_t i = 0; binary.size() < 120000; ++i) {
+        const std::uint32_t record[3] = {i, i * i % 1000, 0x01020304u ^ (i % 7)};
+        const auto* b = reinterpret_cast<const std::uint8_t*>(record);
+        binary.insert(binary.end(), b, b + sizeof record);
+    }
+    Bytes runs;
+    std::mt19937 rng(3);
+    while (runs.size() < 60000)
+        runs.insert(runs.end(), rng() % 700 + 1, std::uint8_t("ab\xFF\0"[rng() % 4]));
+    Bytes skewed; // byte frequencies falling as 1/Fibonacci
+    for (std::size_t i = 0; i < 80000; ++i) {
+        std::uint32_t r = rng() % 17710, a = 1, b = 1;
+        int v = 0;
+        while (r >= b && v < 20) {
+            r -= b;
+            const std::uint32_t c = a + b;
+            a = b;
+            b = c;
+            ++v;
+        }
+        skewed.push_back(std::uint8_t(v));
+    }
+    std::string fibonacci = "a", previous = "b";
+    while (fibonacci.size() < 30000) {
+        std::string next = fibonacci + previous;
+        previous = std::move(fibonacci);
+        fibonacci = std::move(next);
+    }
+    Bytes far = RandomBytes(400000, 9, 64); // repeats reach beyond the window
+    std::copy(far.begin() + 1000, far.begin() + 5000, far.end() - 4000);
+    std::copy(far.begin() + 9000, far.begin() + 9100, far.end() - 393216 + 9000);
+
+    const Case cases[] = {
+        {"short", ToBytes("abracadabra abracadabra abracadabra")},
+        {"text", SampleText(120000)},
+        {"students", StudentsShape(250000)},
+        {"binary", binary},
+        {"runs", runs},
+        {"skewed", skewed},
+        {"fibonacci", ToBytes(fibonacci)},
+        {"random", RandomBytes(40000, 8)},
+        {"far", far},
+    };
+    struct Setting {
+        std::uint32_t flags, memoryKB, maxChain, step;
+    };
+    const Setting settings[] = {
+        {0, 0, 0, 0},
+        {CML_MAXCHAIN, 0, 128, 0},
+        {CML_MAXCHAIN | CML_CHAINSTEP, 0, 2, 1},
+        {CML_MAXCHAIN | CML_CHAINSTEP, 0, 100, 48}, // rings grow past the limit
+        {CML_MAXCHAIN | CML_CHAINSTEP, 0, 300, 7},
+        {CML_MEMORY, 1024, 0, 0},
+    };
+    const std::uint64_t physical = std::uint64_t(sysconf(_SC_PHYS_PAGES)) * std::uint64_t(sysconf(_SC_PAGE_SIZE));
+    for (const auto& setting : settings)
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(c.name) + " with chain " + std::to_string(setting.maxChain));
+            ASSERT_TRUE(Init(setting.flags, setting.memoryKB, setting.maxChain, setting.step));
+            const Bytes stream = Compress(c.input);
+            CmlDone();
+            ExpectRoundTrip(c.input, stream);
+            const Parsed parsed = ReadTokens(stream);
+            if (parsed.header.run == 0)
+                ASSERT_TRUE(parsed.data == c.input);
+            else
+                ASSERT_LT(parsed.data.size() + 4096, c.input.size());
+            RefFinder finder(setting.memoryKB > 0 ? std::uint64_t(setting.memoryKB) * 1024 : physical - physical / 4,
+                             setting.maxChain > 0 ? setting.maxChain : 65408, setting.step > 0 ? setting.step : 128);
+            const std::vector<Token> expected = RefParse(parsed.data, finder, parsed.header);
+            ASSERT_EQ(parsed.tokens.size(), expected.size());
+            EXPECT_TRUE(parsed.tokens == expected);
+        }
 }

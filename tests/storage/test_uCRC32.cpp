@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
 #include <string>
+#include <vector>
 
 using namespace nerrik;
 
@@ -24,4 +26,26 @@ TEST(Crc32, ContinuesAcrossBlocksOfAnyLength)
         const std::uint32_t head = Crc32Update(0, data.data(), std::uint32_t(cut));
         EXPECT_EQ(Crc32Update(head, data.data() + cut, std::uint32_t(data.size() - cut)), whole) << cut;
     }
+}
+
+TEST(Crc32, EightBytesAtATimeMatchesBitwiseDefinitionAtAnyLengthAndAlignment)
+{
+    const auto bitwise = [](const std::uint8_t* p, std::size_t n) {
+        std::uint32_t c = 0xFFFFFFFFu;
+        for (std::size_t i = 0; i < n; ++i) {
+            c ^= p[i];
+            for (int k = 0; k < 8; ++k)
+                c = (c & 1) ? 0xEDB88320u ^ (c >> 1) : c >> 1;
+        }
+        return ~c;
+    };
+    std::mt19937 random(5);
+    std::vector<std::uint8_t> data(300);
+    for (auto& b : data)
+        b = std::uint8_t(random());
+    for (std::size_t offset = 0; offset < 9; ++offset)
+        for (std::size_t length = 0; offset + length <= data.size(); length += 1 + length / 8)
+            EXPECT_EQ(Crc32Update(0, data.data() + offset, std::uint32_t(length)),
+                      bitwise(data.data() + offset, length))
+                << offset << " " << length;
 }

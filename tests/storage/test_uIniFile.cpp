@@ -111,7 +111,7 @@ TEST(IniFile, RoundTripKeepsOrderAndValues)
     TIniFile ini;
     for (int s = 0; s < 5; ++s)
         for (int k = 0; k < 100; ++k) // past the size where a section indexes its keys
-            ini.WriteString("S" + std::to_string(s), "K" + std::to_string(99 - k),
+            ini.WriteString(std::string("S").append(std::to_string(s)), std::string("K").append(std::to_string(99 - k)),
                             std::string(std::size_t(k % 7), '\xE0') + " \t;[=]" + std::to_string(k));
     const std::string text = Render(ini);
     TIniFile back;
@@ -143,4 +143,69 @@ TEST(IniFile, ReadingFailures)
     EXPECT_EQ(ini.KeyCount("X"), -1);
     EXPECT_FALSE(ini.ValueExists("S", "Missing"));
     EXPECT_TRUE(ini.ValueExists(" s ", "num"));
+}
+
+TEST(IniFile, OverwrittenValuesKeepTheirNeighbours)
+{
+    TIniFile ini;
+    ini.WriteString("S", "A", "long first value");
+    ini.WriteString("S", "B", "b");
+    EXPECT_TRUE(ini.WriteString("S", "A", "short"));
+    EXPECT_TRUE(ini.WriteString("S", "A", std::string(ini.ReadString("S", "A")).substr(1)));
+    EXPECT_TRUE(ini.WriteString("S", "A", ini.ReadString("S", "A").substr(1))) << "a value taken from the document";
+    EXPECT_EQ(ini.ReadString("S", "A"), "ort");
+    EXPECT_TRUE(ini.WriteString("S", "A", "now longer than it ever was"));
+    EXPECT_TRUE(ini.WriteString("S", "B", ""));
+    EXPECT_EQ(Render(ini), "[S]\r\nA=now longer than it ever was\r\nB=\r\n");
+
+    ASSERT_TRUE(ini.LoadFromBuffer("[S]\r\nA=parsed\r\n"));
+    EXPECT_TRUE(ini.WriteString("S", "A", "x"));
+    EXPECT_FALSE(ini.WriteString("T", "A", "other section"));
+    EXPECT_TRUE(ini.WriteString("s", "a", "back to the first"));
+    EXPECT_EQ(Render(ini), "[S]\r\nA=back to the first\r\n\r\n[T]\r\nA=other section\r\n");
+}
+
+TEST(IniFile, OwnedBufferParsesAsACopy)
+{
+    const std::string text = "x=1\r\n[ s ]\r\nKey=v\r\nkey=w\r";
+    TIniFile copy;
+    ASSERT_TRUE(copy.LoadFromBuffer(text));
+    TIniFile owned;
+    ASSERT_TRUE(owned.LoadFromOwnedBuffer(std::string(text)));
+    EXPECT_EQ(Render(owned), Render(copy));
+    EXPECT_EQ(Render(owned), "[DEFAULT]\r\nX=1\r\n\r\n[S]\r\nKEY=w\r\n");
+    EXPECT_FALSE(owned.LoadFromOwnedBuffer(std::string()));
+    EXPECT_EQ(owned.SectionCount(), 0);
+
+    std::string large = "[S]\r\n=v\r\nempty\r\n";
+    for (int k = 0; k < 30; ++k)
+        large.append("K").append(std::to_string(k)).append("=").append(std::to_string(k)).append("\r\n");
+    large += " k3 =again\r\n[s]\r\nk29=last\r\n";
+    ASSERT_TRUE(owned.LoadFromOwnedBuffer(std::move(large)));
+    EXPECT_EQ(owned.KeyCount("S"), 32);
+    EXPECT_EQ(owned.KeyIndex("S", "K3"), 5) << "a repeated key keeps its place";
+    EXPECT_EQ(owned.ReadString("S", "K3"), "again");
+    EXPECT_EQ(owned.ReadString("S", "K29"), "last");
+    EXPECT_TRUE(Render(owned).starts_with("[S]\r\n=v\r\nEMPTY=\r\nK0=0\r\nK1=1\r\n")) << Render(owned);
+}
+
+TEST(IniFile, PositionsAndHints)
+{
+    TIniFile ini;
+    for (int k = 0; k < 40; ++k)
+        ini.WriteString("S", "TL" + std::to_string(k), std::to_string(k));
+    const std::int32_t s = ini.SectionIndex(" s ");
+    ASSERT_EQ(s, 0);
+    EXPECT_EQ(ini.KeysIn(s), 40);
+    EXPECT_EQ(ini.KeyNameIn(s, 7), "TL7");
+    EXPECT_EQ(ini.ValueIn(s, 7), "7");
+    for (std::int32_t hint : {-1, 0, 12, 39, 40, 1000})
+        EXPECT_EQ(ini.FindKeyIn(s, "tl12", hint), 12) << "hint " << hint;
+    EXPECT_EQ(ini.FindKeyIn(s, "TL40", 39), -1);
+    EXPECT_EQ(ini.ReadIntegerIn(s, "TL39", 39), 39);
+    EXPECT_EQ(ini.ReadStringIn(s, " tl3 ", 0), "3");
+    ExpectRaises([&] { ini.ReadStringIn(-1, "TL0"); }, "Value does not exist");
+    ExpectRaises([&] { ini.ReadStringIn(s, "TL40", 40); }, "Value does not exist");
+    ini.WriteString("S", "N", "x");
+    ExpectRaises([&] { ini.ReadIntegerIn(s, "N", 40); }, "Value is not an integer");
 }
