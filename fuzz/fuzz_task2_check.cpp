@@ -2,20 +2,17 @@
 // check. Input: a 16-bit little-endian length, that many bytes of task data,
 // the rest the answer. The check runs on the data as read, with cycle limits
 // kept small so that a looping answer does not stall the fuzzer.
+#include "fuzz/taskInput.h"
 #include "urm/uEx02Data.h"
-
-#include <algorithm>
-#include <cstddef>
-#include <cstdint>
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     using namespace nerrik;
-    if (size < 2)
+    const auto input = SplitTaskInput(data, size);
+    if (!input)
         return 0;
-    const size_t split = std::min<size_t>(size - 2, size_t(data[0]) | size_t(data[1]) << 8);
-    const TBlob task{{data + 2, data + 2 + split}};
-    const TBlob answer{{data + 2 + split, data + size}};
+    const TBlob& task = input->Task;
+    const TBlob& answer = input->Answer;
 
     TEx02Data read = ReadEx02Data(task);
     const TEx02Data again = ReadEx02Data(WriteEx02Data(read));
@@ -28,8 +25,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             __builtin_trap();
     ReadSinglePicture(task.Data);
 
-    for (auto& set : read.Sets)
-        set.CycleLimit = set.CycleLimit <= 0 ? 10000 : std::min(set.CycleLimit, 10000);
+    CapCycleLimits(read.Sets);
     const TCheckVerdict verdict = CheckEx02(WriteEx02Data(read), answer);
     if (verdict.Solved && (!verdict.ProgramLoaded || verdict.Sets.size() != read.Sets.size()))
         __builtin_trap();

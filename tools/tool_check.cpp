@@ -5,6 +5,7 @@
 #include "storage/uText.h"
 #include "tasks/choice/uEx01Data.h"
 #include "tools/uToolCommands.h"
+#include "tools/uToolDataBase.h"
 #include "turing/uEx03Data.h"
 #include "urm/uEx02Data.h"
 
@@ -34,12 +35,6 @@ std::string_view TrimBlanks(std::string_view text)
     if (first == std::string_view::npos)
         return {};
     return text.substr(first, text.find_last_not_of(blanks) - first + 1);
-}
-
-int Fail(const std::string& message)
-{
-    std::cerr << "error: " << message << '\n';
-    return 2;
 }
 
 std::string ProgramLine(const TCheckVerdict& verdict)
@@ -96,25 +91,10 @@ int RunCheck(const Arguments& arguments)
     const std::string& answerPath = arguments[4];
     if (!variant || !task || *variant < 1 || *task < 1)
         return UsageError(kName);
-    const auto testName = Utf8ToCp1251(arguments[1]);
-    if (!testName)
-        return Fail("the test name holds a character outside Windows-1251");
-
     TDataBase db(dir);
-    try {
-        db.Load();
-    } catch (const std::exception& e) {
-        return Fail(Cp1251ToUtf8(e.what()));
-    }
-    const TDBTest* test = nullptr;
-    for (const auto& candidate : db.Tests) {
-        if (candidate.Name == *testName) {
-            test = &candidate;
-            break;
-        }
-    }
+    const TDBTest* test = LoadTest(db, arguments[1]);
     if (!test)
-        return Fail("no test named " + arguments[1]);
+        return kFileError;
     if (std::size_t(*variant) > test->Variants.size())
         return Fail("the test has no variant " + arguments[2]);
     const TDBVariant& slots = test->Variants[std::size_t(*variant - 1)];

@@ -5,6 +5,7 @@
 #include "storage/uText.h"
 #include "testing/uGrading.h"
 #include "tools/uToolCommands.h"
+#include "tools/uToolDataBase.h"
 
 #include <charconv>
 #include <cstdio>
@@ -29,35 +30,14 @@ std::optional<std::int32_t> ParseNumber(std::string_view text)
     return value;
 }
 
-int Fail(const std::string& message)
-{
-    std::cerr << "error: " << message << '\n';
-    return 2;
-}
-
 int RunGrade(const Arguments& arguments)
 {
     if (arguments.size() != 3)
         return UsageError(kName);
-    const auto testName = Utf8ToCp1251(arguments[1]);
-    if (!testName)
-        return Fail("the test name holds a character outside Windows-1251");
-
     TDataBase db(arguments[0]);
-    try {
-        db.Load();
-    } catch (const std::exception& e) {
-        return Fail(Cp1251ToUtf8(e.what()));
-    }
-    const TDBTest* test = nullptr;
-    for (const auto& candidate : db.Tests) {
-        if (candidate.Name == *testName) {
-            test = &candidate;
-            break;
-        }
-    }
+    const TDBTest* test = LoadTest(db, arguments[1]);
     if (!test)
-        return Fail("no test named " + arguments[1]);
+        return kFileError;
 
     const std::int32_t n = TestTaskCount(*test);
     std::vector<bool> solved(std::size_t(n), false);

@@ -5,6 +5,7 @@
 #include "storage/uText.h"
 #include "testing/uReport.h"
 #include "tools/uToolCommands.h"
+#include "tools/uToolDataBase.h"
 
 #include <iostream>
 #include <optional>
@@ -13,12 +14,6 @@ namespace nerrik::tool {
 namespace {
 
 constexpr const char* kName = "report";
-
-int Fail(const std::string& message)
-{
-    std::cerr << "error: " << message << '\n';
-    return 2;
-}
 
 template <class T> std::int32_t IndexByName(const std::vector<T>& items, const std::string& name)
 {
@@ -46,11 +41,8 @@ int RunReport(const Arguments& arguments)
         return UsageError(kName);
 
     TDataBase db(arguments[0]);
-    try {
-        db.Load();
-    } catch (const std::exception& e) {
-        return Fail(Cp1251ToUtf8(e.what()));
-    }
+    if (!LoadDataBase(db))
+        return kFileError;
 
     std::int32_t faculty = -1;
     std::int32_t group = -1;

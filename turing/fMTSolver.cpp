@@ -3,12 +3,9 @@
 #include "app/fAbout.h"
 #include "app/fDialogs.h"
 #include "app/fHelp.h"
+#include "app/fSolverCommon.h"
 #include "app/qtText.h"
-#include "app/uClock.h"
-#include "app/uErrors.h"
 #include "app/uModules.h"
-#include "storage/uText.h"
-#include "storage/uUtils.h"
 #include "turing/fMTGrid.h"
 #include "turing/fMTTape.h"
 #include "turing/uMT.h"
@@ -17,24 +14,18 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QDateTime>
-#include <QFile>
 #include <QFileInfo>
 #include <QFontMetrics>
 #include <QLabel>
 #include <QLayout>
-#include <QLocale>
 #include <QMenuBar>
 #include <QPointer>
 #include <QPushButton>
-#include <QSaveFile>
-#include <QScreen>
 #include <QStatusBar>
 #include <QTableWidget>
-#include <QTime>
 #include <QTimer>
 
-#include <cmath>
-#include <string>
+#include <algorithm>
 
 namespace nerrik {
 
@@ -44,44 +35,7 @@ const QString kCaption = QStringLiteral("Интерпретатор машины
 const QString kFilter = QStringLiteral("Программы МТ (*.mt);;Все файлы (*)");
 constexpr std::int64_t kChunk = 10000;
 
-// A file name for a message: characters the code page lacks become "?".
-std::string MessageName(const QString& path)
-{
-    std::string name;
-    for (const QChar c : QFileInfo(path).fileName())
-        name += FromQString(QString(c)).value_or("?");
-    return name;
-}
-
-// The date in the system's short format, three spaces, the time in its long format.
-QString ClockText(const QDateTime& moment)
-{
-    const QLocale locale = QLocale::system();
-    // The long time format without the time zone Qt appends to it.
-    QString timeFormat = locale.timeFormat(QLocale::LongFormat);
-    timeFormat.remove(QLatin1Char('t'));
-    return locale.toString(moment.date(), QLocale::ShortFormat) + QStringLiteral("   ") +
-           locale.toString(moment.time(), timeFormat.trimmed());
-}
-
-bool OneEnding(std::int64_t N)
-{
-    return N % 10 == 1 && N % 100 != 11;
-}
-
 } // namespace
-
-QString TMTSolverForm::CycleText(std::int64_t N)
-{
-    const QString text = ToQString(GroupDigits(std::to_string(N))) + QStringLiteral(" цикл");
-    if (OneEnding(N))
-        return text;
-    const std::int64_t last = N % 10;
-    const std::int64_t lastTwo = N % 100;
-    if (last >= 2 && last <= 4 && (lastTwo < 12 || lastTwo > 14))
-        return text + QStringLiteral("а");
-    return text + QStringLiteral("ов");
-}
 
 TMTSolverForm::TMTSolverForm(QWidget* parent) : QMainWindow(parent), FProcessor(std::make_unique<TMTProcessor>())
 {
@@ -212,27 +166,11 @@ void TMTSolverForm::BuildWindow()
     }
 
     StatusBar = statusBar();
-    StatusBar->setObjectName(QStringLiteral("StatusBar"));
-    StatusBar->setSizeGripEnabled(false);
-    StatusBar->setToolTip(QStringLiteral("Текущие дата, время и состояние программы"));
-    const int widths[] = {120, 100, 0};
-    for (int i = 0; i < 3; ++i) {
-        FPanels[i] = new QLabel(StatusBar);
-        FPanels[i]->setObjectName(QStringLiteral("StatusPanel%1").arg(i));
-        FPanels[i]->setFrameStyle(QFrame::Panel | QFrame::Sunken);
-        if (widths[i] > 0)
-            FPanels[i]->setFixedWidth(widths[i]);
-        else
-            FPanels[i]->setMinimumWidth(120);
-        StatusBar->addWidget(FPanels[i], widths[i] > 0 ? 0 : 1);
-    }
-    FPanels[0]->setAlignment(Qt::AlignCenter);
-    FPanels[0]->setText(QStringLiteral("01.05.2005   00:00:00"));
-    // Panels keep their widths unless a wider font would cut the clock or the longest mode.
+    BuildStatusPanels(StatusBar, FPanels);
+    // The clock panel keeps its width unless a wider font would cut the clock.
     const QFontMetrics metrics(StatusBar->font());
     const QDateTime sample(QDate(2005, 12, 28), QTime(23, 59, 59));
     FPanels[0]->setFixedWidth(std::max(120, metrics.horizontalAdvance(ClockText(sample)) + 12));
-    FPanels[1]->setFixedWidth(std::max(100, metrics.horizontalAdvance(QStringLiteral(" Редактирование")) + 12));
 
     // The client area is 529 x 473 with the status bar in it.
     client->setFixedSize(529, std::max(452, 473 - StatusBar->sizeHint().height()));
@@ -305,35 +243,17 @@ bool TMTSolverForm::PrepareProgram()
 void TMTSolverForm::SetFileName(const QString& Name)
 {
     FFileName = Name;
-    QString caption = windowTitle();
-    const qsizetype dash = caption.indexOf(QStringLiteral(" - "));
-    if (dash >= 0)
-        caption.truncate(dash);
-    const QString base = QFileInfo(Name).completeBaseName();
-    if (!base.isEmpty())
-        caption += QStringLiteral(" - ") + base;
-    setWindowTitle(caption);
+    setWindowTitle(CaptionWithFile(windowTitle(), Name));
 }
 
 void TMTSolverForm::TimerTimer()
 {
-    // The clock counts days since 1899-12-30, the fraction being the time of day.
-    const double now = Clock::Now();
-    const double days = std::floor(now);
-    const QDate date = QDate(1899, 12, 30).addDays(qint64(days));
-    const QTime time = QTime::fromMSecsSinceStartOfDay(int(std::lround((now - days) * 86400000.0)) % 86400000);
-    FPanels[0]->setText(ClockText(QDateTime(date, time)));
+    FPanels[0]->setText(ClockText(ClockMoment()));
 }
 
 void TMTSolverForm::ShowRunState(const QString& EndedPrefix)
 {
-    const std::int64_t cycles = FProcessor->CycleCount();
-    if (!FProcessor->Running())
-        SetStateText(EndedPrefix + CycleText(cycles));
-    else if (OneEnding(cycles))
-        SetStateText(QStringLiteral("Выполнен ") + CycleText(cycles));
-    else
-        SetStateText(QStringLiteral("Выполнено ") + CycleText(cycles));
+    SetStateText(RunStateText(FProcessor->CycleCount(), FProcessor->Running(), EndedPrefix));
 }
 
 void TMTSolverForm::ShowMachine()
@@ -450,31 +370,17 @@ void TMTSolverForm::Button4Click()
     MergeAlphabet();
 }
 
-bool TMTSolverForm::ConfirmReplace(const QString& Caption, const QString& RunningText)
+bool TMTSolverForm::ConfirmDrop(DropReason Reason)
 {
-    if (FExecuting && Dialogs::Message(this, Caption, RunningText, Dialogs::Icon::Warning,
-                                       Dialogs::Buttons::OkCancel) != Dialogs::Button::Ok)
-        return false;
-    if (FModified && MTOperatorsFrame->Table.HasProgram()) {
-        const auto answer = Dialogs::Message(this, Caption, QStringLiteral("Программа была изменена. Сохранить ее?"),
-                                             Dialogs::Icon::Question, Dialogs::Buttons::YesNoCancel);
-        if (answer == Dialogs::Button::Cancel)
-            return false;
-        if (answer == Dialogs::Button::Yes) {
-            MISaveClick();
-            // A save the user cancelled keeps the program where it is.
-            if (FModified)
-                return false;
-        }
-    }
-    return true;
+    return nerrik::ConfirmDrop(this, Reason, FExecuting, FModified && MTOperatorsFrame->Table.HasProgram(), [this] {
+        MISaveClick();
+        return !FModified;
+    });
 }
 
 void TMTSolverForm::MINewClick()
 {
-    if (!ConfirmReplace(QStringLiteral("Новый файл"),
-                        QStringLiteral("Программа выполняется. Создание нового файла прервет\r\nее выполнение с "
-                                       "потерей всех результатов")))
+    if (!ConfirmDrop(DropReason::NewFile))
         return;
     if (FExecuting || FProcessor->Running())
         Button1Click();
@@ -490,9 +396,7 @@ void TMTSolverForm::MINewClick()
 
 void TMTSolverForm::MILoadClick()
 {
-    if (!ConfirmReplace(QStringLiteral("Загрузка файла"),
-                        QStringLiteral("Программа выполняется. Загрузка нового файла прервет\r\nее выполнение с "
-                                       "потерей всех результатов")))
+    if (!ConfirmDrop(DropReason::LoadFile))
         return;
     if (FExecuting || FProcessor->Running())
         Button1Click();
@@ -500,15 +404,7 @@ void TMTSolverForm::MILoadClick()
     const QString path = Dialogs::OpenFile(this, QStringLiteral("Загрузка файла"), QString(), kFilter);
     if (path.isEmpty())
         return;
-    QByteArray contents;
-    {
-        QFile file(path);
-        if (!file.open(QIODevice::ReadOnly))
-            throw ENerrikError("Не удалось открыть файл "_cp + MessageName(path));
-        contents = file.readAll();
-        if (file.error() != QFileDevice::NoError)
-            throw ENerrikError("Не удалось прочитать файл"_cp);
-    }
+    const QByteArray contents = ReadProgramFile(path);
 
     SetFileName(path);
     MTOperatorsFrame->Reset();
@@ -527,16 +423,6 @@ void TMTSolverForm::MILoadClick()
     SetStateText(QString());
 }
 
-void TMTSolverForm::WriteProgram(const QString& Path)
-{
-    // Written beside the old file and swapped in whole, so a failed save leaves the old program.
-    const std::string text = MTOperatorsFrame->Table.ProgramText();
-    QSaveFile file(Path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(text.data(), qint64(text.size())) != qint64(text.size()) ||
-        !file.commit())
-        throw ENerrikError("Не удалось сохранить файл"_cp);
-}
-
 void TMTSolverForm::MISaveClick()
 {
     if (!MTOperatorsFrame->Table.HasProgram())
@@ -545,7 +431,7 @@ void TMTSolverForm::MISaveClick()
         MISaveAsClick();
         return;
     }
-    WriteProgram(FFileName);
+    WriteProgramFile(FFileName, MTOperatorsFrame->Table.ProgramText());
     FModified = false;
     UpdateFileMenu();
 }
@@ -560,7 +446,7 @@ void TMTSolverForm::MISaveAsClick()
                                            QStringLiteral("mt"), FFileName);
     if (path.isEmpty())
         return;
-    WriteProgram(path);
+    WriteProgramFile(path, MTOperatorsFrame->Table.ProgramText());
     FModified = false;
     SetFileName(path);
     UpdateFileMenu();
@@ -569,24 +455,8 @@ void TMTSolverForm::MISaveAsClick()
 void TMTSolverForm::closeEvent(QCloseEvent* event)
 {
     event->ignore();
-    if (FExecuting &&
-        Dialogs::Message(this, QStringLiteral("Закрытие окна"),
-                         QStringLiteral("Программа выполняется. Закрытие окна прервет\r\nее выполнение с потерей "
-                                        "всех результатов"),
-                         Dialogs::Icon::Warning, Dialogs::Buttons::OkCancel) != Dialogs::Button::Ok)
+    if (!ConfirmDrop(DropReason::CloseWindow))
         return;
-    if (FModified && MTOperatorsFrame->Table.HasProgram()) {
-        const auto answer = Dialogs::Message(this, QStringLiteral("Закрытие окна"),
-                                             QStringLiteral("Программа была изменена. Сохранить ее?"),
-                                             Dialogs::Icon::Question, Dialogs::Buttons::YesNoCancel);
-        if (answer == Dialogs::Button::Cancel)
-            return;
-        if (answer == Dialogs::Button::Yes) {
-            MISaveClick();
-            if (FModified)
-                return;
-        }
-    }
     if (FExecuting)
         Button1Click();
     event->accept();
@@ -598,8 +468,7 @@ void TMTSolverForm::showEvent(QShowEvent* event)
     if (FCentred || parentWidget())
         return;
     FCentred = true;
-    if (const QScreen* screen = this->screen())
-        move(screen->availableGeometry().center() - rect().center());
+    CentreOnScreen(this);
 }
 
 } // namespace nerrik

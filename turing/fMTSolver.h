@@ -10,7 +10,6 @@
 #include <QMainWindow>
 #include <QString>
 
-#include <cstdint>
 #include <memory>
 
 class QAction;
@@ -22,6 +21,7 @@ class QTimer;
 
 namespace nerrik {
 
+enum class DropReason;
 class TMTOperatorsFrame;
 class TMTProcessor;
 class TMTTapeFrame;
@@ -31,9 +31,6 @@ class TMTSolverForm final : public QMainWindow {
 public:
     explicit TMTSolverForm(QWidget* parent = nullptr);
     ~TMTSolverForm() override;
-
-    /// "1'234 цикла": a cycle count with grouped digits and the Russian ending.
-    static QString CycleText(std::int64_t N);
 
     /// The text of a status bar panel (0 clock, 1 mode, 2 state).
     QString PanelText(int Index) const;
@@ -101,9 +98,8 @@ private:
     void ShowMachine();
     void FinishRun();
     void TimerTimer();
-    /// The questions before the program is replaced; false when the user backs out.
-    bool ConfirmReplace(const QString& Caption, const QString& RunningText);
-    void WriteProgram(const QString& Path);
+    /// The questions before the program is dropped; false when the user backs out.
+    bool ConfirmDrop(DropReason Reason);
 
     QLabel* FPanels[3];
     std::unique_ptr<TMTProcessor> FProcessor;

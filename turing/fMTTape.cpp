@@ -38,6 +38,15 @@ bool AcceptedTypedCode(unsigned char code)
     return (code >= 0x20 && code <= 0x7F) || (code >= 0xC0 && code <= 0xCA) || code >= 0xCC;
 }
 
+// Whether a symbol stands anywhere from `position` to the right bound.
+bool AnySymbolFrom(const TMTTape& tape, std::int32_t position)
+{
+    for (std::int32_t p = position; p <= tape.RightBound(); ++p)
+        if (tape.Read(p) != kBlank)
+            return true;
+    return false;
+}
+
 } // namespace
 
 // ---------------------------------------------------------------------------
@@ -400,12 +409,9 @@ void TMTTapeFrame::InsertBlank()
 {
     if (m_readOnly || !m_tape)
         return;
-    const std::int32_t right = m_tape->RightBound();
-    bool any = false;
-    for (std::int32_t p = m_cursor; p <= right && !any; ++p)
-        any = m_tape->Read(p) != kBlank;
-    if (!any)
+    if (!AnySymbolFrom(*m_tape, m_cursor))
         return;
+    const std::int32_t right = m_tape->RightBound();
     for (std::int32_t p = right; p >= m_cursor; --p)
         m_tape->Write(p + 1, m_tape->Read(p));
     m_tape->Write(m_cursor, kBlank);
@@ -419,12 +425,9 @@ void TMTTapeFrame::DeleteSymbol()
 {
     if (m_readOnly || !m_tape)
         return;
-    const std::int32_t right = m_tape->RightBound();
-    bool any = false;
-    for (std::int32_t p = m_cursor; p <= right && !any; ++p)
-        any = m_tape->Read(p) != kBlank;
-    if (!any)
+    if (!AnySymbolFrom(*m_tape, m_cursor))
         return;
+    const std::int32_t right = m_tape->RightBound();
     for (std::int32_t p = m_cursor; p < right; ++p)
         m_tape->Write(p, m_tape->Read(p + 1));
     m_tape->Write(m_tape->RightBound(), kBlank);

@@ -132,48 +132,23 @@ TCheckVerdict CheckEx03(const TBlob& TaskData, const TBlob& Answer)
         return verdict;
     }
     verdict.ProgramLoaded = true;
-    if (data.Sets.empty())
-        return verdict;
-
     TMTTape& tape = processor.Tape();
-    for (const auto& set : data.Sets) {
-        TSetVerdict& result = verdict.Sets.emplace_back();
-        try {
+    CheckSets<EMTException>(
+        verdict, processor, data.Sets, kEx03NoCycleLimit,
+        [&tape](const TEx03Data::TSet& set) {
             tape.Clear();
             for (std::size_t i = 0; i < set.Input.size(); ++i)
                 if (set.Input[i] != kMTBlank)
                     tape.Write(std::int32_t(i), set.Input[i]);
             tape.SetHeadPosition(set.HeadPosition);
-            const std::int32_t limit = set.CycleLimit <= 0 ? kEx03NoCycleLimit : set.CycleLimit;
-            const bool finished = processor.Run(limit, 0);
-            result.Cycles = processor.CycleCount();
-            if (!finished) {
-                result.Outcome = TSetVerdict::RunFailed;
-                result.ResultCode = processor.ErrorCode();
-                result.ResultText = processor.ErrorText();
-                return verdict;
-            }
-            if (WrittenCells(tape) != set.Output) {
-                result.Outcome = TSetVerdict::WrongOutput;
-                return verdict;
-            }
-        } catch (const EMTException& e) {
-            result.Outcome = TSetVerdict::Raised;
-            result.ResultText = e.what();
-            result.Cycles = processor.CycleCount();
-            return verdict;
-        }
-    }
-    verdict.Solved = true;
+        },
+        [&tape](const TEx03Data::TSet& set) { return WrittenCells(tape) == set.Output; });
     return verdict;
 }
 
 bool Ex03Check(const TBlob& TaskData, const TBlob& Answer)
 {
-    const TCheckVerdict verdict = CheckEx03(TaskData, Answer);
-    if (!verdict.Sets.empty() && verdict.Sets.back().Outcome == TSetVerdict::Raised)
-        throw EMTException(verdict.Sets.back().ResultText);
-    return verdict.Solved;
+    return SolvedOrRaise<EMTException>(CheckEx03(TaskData, Answer));
 }
 
 } // namespace nerrik

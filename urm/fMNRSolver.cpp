@@ -3,9 +3,8 @@
 #include "app/fAbout.h"
 #include "app/fDialogs.h"
 #include "app/fHelp.h"
+#include "app/fSolverCommon.h"
 #include "app/qtText.h"
-#include "app/uClock.h"
-#include "app/uErrors.h"
 #include "app/uModules.h"
 #include "storage/uUtils.h"
 #include "urm/fMNREditor.h"
@@ -14,23 +13,17 @@
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
-#include <QDateTime>
-#include <QDir>
-#include <QFile>
 #include <QFileInfo>
 #include <QGroupBox>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLayout>
-#include <QLocale>
 #include <QMenuBar>
 #include <QPainter>
 #include <QPointer>
 #include <QPrinter>
 #include <QPushButton>
-#include <QSaveFile>
-#include <QScreen>
 #include <QScrollBar>
 #include <QStatusBar>
 #include <QStyledItemDelegate>
@@ -57,15 +50,6 @@ QString Grouped(std::int64_t value)
 QString TwoDigits(std::int32_t value)
 {
     return QStringLiteral("%1").arg(value, 2, 10, QLatin1Char('0'));
-}
-
-// A file name for a message: characters the code page lacks become "?".
-std::string MessageName(const QString& path)
-{
-    std::string name;
-    for (const QChar c : QFileInfo(path).fileName())
-        name += FromQString(QString(c)).value_or("?");
-    return name;
 }
 
 QString SamplesDir()
@@ -104,18 +88,6 @@ public:
 };
 
 } // namespace
-
-QString CycleText(std::int64_t N)
-{
-    QString text = Grouped(N) + QStringLiteral(" цикл");
-    if (N % 10 == 1 && N % 100 != 11)
-        return text;
-    const std::int64_t last = N % 10;
-    const std::int64_t lastTwo = N % 100;
-    if (last >= 2 && last <= 4 && (lastTwo < 12 || lastTwo > 14))
-        return text + QStringLiteral("а");
-    return text + QStringLiteral("ов");
-}
 
 TMNRSolverForm::TMNRSolverForm(QWidget* parent) : QMainWindow(parent), FProcessor(std::make_unique<TMNRProcessor>())
 {
@@ -272,27 +244,10 @@ void TMNRSolverForm::BuildWindow()
     }
 
     StatusBar = statusBar();
-    StatusBar->setObjectName(QStringLiteral("StatusBar"));
-    StatusBar->setSizeGripEnabled(false);
-    StatusBar->setToolTip(QStringLiteral("Текущие дата, время и состояние программы"));
     QFont statusFont = StatusBar->font();
     statusFont.setPointSize(8);
     StatusBar->setFont(statusFont);
-    // The mode panel is at least as wide as its longest text.
-    const int modeWidth = QFontMetrics(statusFont).horizontalAdvance(QStringLiteral(" Редактирование")) + 12;
-    const int widths[] = {120, std::max(100, modeWidth), 0};
-    for (int i = 0; i < 3; ++i) {
-        FPanels[i] = new QLabel(StatusBar);
-        FPanels[i]->setObjectName(QStringLiteral("StatusPanel%1").arg(i));
-        FPanels[i]->setFrameStyle(QFrame::Panel | QFrame::Sunken);
-        if (widths[i] > 0)
-            FPanels[i]->setFixedWidth(widths[i]);
-        else
-            FPanels[i]->setMinimumWidth(120);
-        StatusBar->addWidget(FPanels[i], widths[i] > 0 ? 0 : 1);
-    }
-    FPanels[0]->setAlignment(Qt::AlignCenter);
-    FPanels[0]->setText(QStringLiteral("01.05.2005   00:00:00"));
+    BuildStatusPanels(StatusBar, FPanels);
     FPanels[0]->setFixedWidth(std::max(120, FPanels[0]->fontMetrics().horizontalAdvance(FPanels[0]->text()) + 12));
 }
 
@@ -383,29 +338,12 @@ void TMNRSolverForm::RefreshRegisters(bool Full)
 void TMNRSolverForm::SetFileName(const QString& Name)
 {
     FFileName = Name;
-    QString caption = windowTitle();
-    const qsizetype dash = caption.indexOf(QStringLiteral(" - "));
-    if (dash >= 0)
-        caption.truncate(dash);
-    const QString base = QFileInfo(Name).completeBaseName();
-    if (!base.isEmpty())
-        caption += QStringLiteral(" - ") + base;
-    setWindowTitle(caption);
+    setWindowTitle(CaptionWithFile(windowTitle(), Name));
 }
 
 void TMNRSolverForm::TimerTimer()
 {
-    // The clock counts days since 1899-12-30, the fraction being the time of day.
-    const double now = Clock::Now();
-    const double days = std::floor(now);
-    const QDate date = QDate(1899, 12, 30).addDays(qint64(days));
-    const QTime time = QTime::fromMSecsSinceStartOfDay(int(std::lround((now - days) * 86400000.0)) % 86400000);
-    const QLocale locale = QLocale::system();
-    // The long time format without the time zone Qt appends to it.
-    QString timeFormat = locale.timeFormat(QLocale::LongFormat);
-    timeFormat.remove(QLatin1Char('t'));
-    FPanels[0]->setText(locale.toString(date, QLocale::ShortFormat) + QStringLiteral("   ") +
-                        locale.toString(time, timeFormat.trimmed()));
+    FPanels[0]->setText(ClockText(ClockMoment()));
     const int width = FPanels[0]->fontMetrics().horizontalAdvance(FPanels[0]->text()) + 12;
     if (width > FPanels[0]->width())
         FPanels[0]->setFixedWidth(width);
@@ -439,13 +377,7 @@ void TMNRSolverForm::Button2Click()
 
 void TMNRSolverForm::ShowRunState(const QString& EndedPrefix)
 {
-    const std::int64_t cycles = FProcessor->CycleCount();
-    if (!FProcessor->Running())
-        SetStateText(EndedPrefix + CycleText(cycles));
-    else if (cycles % 10 == 1 && cycles % 100 != 11)
-        SetStateText(QStringLiteral("Выполнен ") + CycleText(cycles));
-    else
-        SetStateText(QStringLiteral("Выполнено ") + CycleText(cycles));
+    SetStateText(RunStateText(FProcessor->CycleCount(), FProcessor->Running(), EndedPrefix));
 }
 
 void TMNRSolverForm::Button3Click()
@@ -593,31 +525,17 @@ void TMNRSolverForm::EditRegister(int Row, const QString& Typed)
     }
 }
 
-bool TMNRSolverForm::ConfirmReplace(const QString& Caption, const QString& RunningText)
+bool TMNRSolverForm::ConfirmDrop(DropReason Reason)
 {
-    if (FExecuting && Dialogs::Message(this, Caption, RunningText, Dialogs::Icon::Warning,
-                                       Dialogs::Buttons::OkCancel) != Dialogs::Button::Ok)
-        return false;
-    if (FModified && MNREditorFrame->HasProgram()) {
-        const auto answer = Dialogs::Message(this, Caption, QStringLiteral("Программа была изменена. Сохранить ее?"),
-                                             Dialogs::Icon::Question, Dialogs::Buttons::YesNoCancel);
-        if (answer == Dialogs::Button::Cancel)
-            return false;
-        if (answer == Dialogs::Button::Yes) {
-            MISaveClick();
-            // A save the user cancelled keeps the program where it is.
-            if (FModified)
-                return false;
-        }
-    }
-    return true;
+    return nerrik::ConfirmDrop(this, Reason, FExecuting, FModified && MNREditorFrame->HasProgram(), [this] {
+        MISaveClick();
+        return !FModified;
+    });
 }
 
 void TMNRSolverForm::MINewClick()
 {
-    if (!ConfirmReplace(QStringLiteral("Новый файл"),
-                        QStringLiteral("Программа выполняется. Создание нового файла прервет\r\nее выполнение с "
-                                       "потерей всех результатов")))
+    if (!ConfirmDrop(DropReason::NewFile))
         return;
     if (FExecuting || FProcessor->Running())
         Button2Click();
@@ -636,9 +554,7 @@ void TMNRSolverForm::MINewClick()
 
 void TMNRSolverForm::MILoadClick()
 {
-    if (!ConfirmReplace(QStringLiteral("Загрузка файла"),
-                        QStringLiteral("Программа выполняется. Загрузка нового файла прервет\r\nее выполнение с "
-                                       "потерей всех результатов")))
+    if (!ConfirmDrop(DropReason::LoadFile))
         return;
     if (FExecuting || FProcessor->Running())
         Button2Click();
@@ -646,15 +562,7 @@ void TMNRSolverForm::MILoadClick()
     const QString path = Dialogs::OpenFile(this, QStringLiteral("Загрузка файла"), SamplesDir(), kFilter);
     if (path.isEmpty())
         return;
-    QByteArray contents;
-    {
-        QFile file(path);
-        if (!file.open(QIODevice::ReadOnly))
-            throw ENerrikError("Не удалось открыть файл "_cp + MessageName(path));
-        contents = file.readAll();
-        if (file.error() != QFileDevice::NoError)
-            throw ENerrikError("Не удалось прочитать файл"_cp);
-    }
+    const QByteArray contents = ReadProgramFile(path);
 
     SetFileName(path);
     MNREditorFrame->SetText(std::string_view(contents.constData(), std::size_t(contents.size())));
@@ -671,16 +579,6 @@ void TMNRSolverForm::MILoadClick()
         Button1Click();
 }
 
-void TMNRSolverForm::WriteProgram(const QString& Path)
-{
-    // Written beside the old file and swapped in whole, so a failed save leaves the old program.
-    const std::string text = MNREditorFrame->GetText();
-    QSaveFile file(Path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(text.data(), qint64(text.size())) != qint64(text.size()) ||
-        !file.commit())
-        throw ENerrikError("Не удалось сохранить файл"_cp);
-}
-
 void TMNRSolverForm::MISaveClick()
 {
     if (!MNREditorFrame->HasProgram())
@@ -689,7 +587,7 @@ void TMNRSolverForm::MISaveClick()
         MISaveAsClick();
         return;
     }
-    WriteProgram(FFileName);
+    WriteProgramFile(FFileName, MNREditorFrame->GetText());
     FModified = false;
     UpdateFileMenu();
 }
@@ -703,7 +601,7 @@ void TMNRSolverForm::MISaveAsClick()
                                            QStringLiteral("mnr"), FFileName);
     if (path.isEmpty())
         return;
-    WriteProgram(path);
+    WriteProgramFile(path, MNREditorFrame->GetText());
     FModified = false;
     SetFileName(path);
     UpdateFileMenu();
@@ -762,24 +660,8 @@ void TMNRSolverForm::MIPrintClick()
 void TMNRSolverForm::closeEvent(QCloseEvent* event)
 {
     event->ignore();
-    if (FExecuting &&
-        Dialogs::Message(this, QStringLiteral("Закрытие окна"),
-                         QStringLiteral("Программа выполняется. Закрытие окна прервет\r\nее выполнение с потерей "
-                                        "всех результатов"),
-                         Dialogs::Icon::Warning, Dialogs::Buttons::OkCancel) != Dialogs::Button::Ok)
+    if (!ConfirmDrop(DropReason::CloseWindow))
         return;
-    if (FModified && MNREditorFrame->HasProgram()) {
-        const auto answer = Dialogs::Message(this, QStringLiteral("Закрытие окна"),
-                                             QStringLiteral("Программа была изменена. Сохранить ее?"),
-                                             Dialogs::Icon::Question, Dialogs::Buttons::YesNoCancel);
-        if (answer == Dialogs::Button::Cancel)
-            return;
-        if (answer == Dialogs::Button::Yes) {
-            MISaveClick();
-            if (FModified)
-                return;
-        }
-    }
     if (FExecuting)
         Button2Click();
     event->accept();
@@ -791,8 +673,7 @@ void TMNRSolverForm::showEvent(QShowEvent* event)
     if (FCentred || parentWidget())
         return;
     FCentred = true;
-    if (const QScreen* screen = this->screen())
-        move(screen->availableGeometry().center() - rect().center());
+    CentreOnScreen(this);
 }
 
 } // namespace nerrik

@@ -10,7 +10,6 @@
 #include <QMainWindow>
 #include <QString>
 
-#include <cstdint>
 #include <memory>
 
 class QAction;
@@ -24,11 +23,9 @@ class QTimer;
 
 namespace nerrik {
 
+enum class DropReason;
 class TMNREditorFrame;
 class TMNRProcessor;
-
-/// "1'234 цикла": a cycle count with grouped digits and the Russian ending.
-QString CycleText(std::int64_t N);
 
 class TMNRSolverForm final : public QMainWindow {
     Q_OBJECT
@@ -107,9 +104,8 @@ private:
     void FinishRun();
     void TimerTimer();
     void EditRegister(int Row, const QString& Typed);
-    /// The questions before the program is replaced; false when the user backs out.
-    bool ConfirmReplace(const QString& Caption, const QString& RunningText);
-    void WriteProgram(const QString& Path);
+    /// The questions before the program is dropped; false when the user backs out.
+    bool ConfirmDrop(DropReason Reason);
 
     QLabel* FPanels[3];
     std::unique_ptr<TMNRProcessor> FProcessor;

@@ -84,47 +84,25 @@ TCheckVerdict CheckEx02(const TBlob& TaskData, const TBlob& Answer)
         verdict.ErrorColumn = processor.ErrorColumn();
         return verdict;
     }
-    if (data.Sets.empty())
-        return verdict;
-
-    for (const auto& set : data.Sets) {
-        TSetVerdict& result = verdict.Sets.emplace_back();
-        try {
+    CheckSets<EMNRException>(
+        verdict, processor, data.Sets, kEx02NoCycleLimit,
+        [&](const TEx02Data::TSet& set) {
             processor.ClearRegisters();
             for (std::int32_t k = 1; k <= data.NumInputs; ++k)
                 processor.SetRegister(k, set.Inputs[std::size_t(k - 1)]);
-            const std::int32_t limit = set.CycleLimit <= 0 ? kEx02NoCycleLimit : set.CycleLimit;
-            const bool finished = processor.Run(limit, 0);
-            result.Cycles = processor.CycleCount();
-            if (!finished) {
-                result.Outcome = TSetVerdict::RunFailed;
-                result.ResultCode = processor.ErrorCode();
-                result.ResultText = processor.ErrorText();
-                return verdict;
-            }
-            for (std::int32_t k = 1; k <= data.NumOutputs; ++k) {
-                if (processor.GetRegister(k) != set.Outputs[std::size_t(k - 1)]) {
-                    result.Outcome = TSetVerdict::WrongOutput;
-                    return verdict;
-                }
-            }
-        } catch (const EMNRException& e) {
-            result.Outcome = TSetVerdict::Raised;
-            result.ResultText = e.what();
-            result.Cycles = processor.CycleCount();
-            return verdict;
-        }
-    }
-    verdict.Solved = true;
+        },
+        [&](const TEx02Data::TSet& set) {
+            for (std::int32_t k = 1; k <= data.NumOutputs; ++k)
+                if (processor.GetRegister(k) != set.Outputs[std::size_t(k - 1)])
+                    return false;
+            return true;
+        });
     return verdict;
 }
 
 bool Ex02Check(const TBlob& TaskData, const TBlob& Answer)
 {
-    const TCheckVerdict verdict = CheckEx02(TaskData, Answer);
-    if (!verdict.Sets.empty() && verdict.Sets.back().Outcome == TSetVerdict::Raised)
-        throw EMNRException(verdict.Sets.back().ResultText);
-    return verdict.Solved;
+    return SolvedOrRaise<EMNRException>(CheckEx02(TaskData, Answer));
 }
 
 } // namespace nerrik

@@ -82,4 +82,49 @@ struct TCheckVerdict {
     bool Solved = false;
 };
 
+/// Runs the data sets of a program task on a machine that holds the answer,
+/// in order, stopping at the first that fails: `Prepare(set)` sets the machine
+/// up, the run goes to the set's cycle limit (`NoLimit` for 0 or less) and
+/// `Matches(set)` judges what it left. What the machine raises (TException) is
+/// recorded as that set's outcome. Solved when there are sets and all passed.
+template <class TException, class TProcessor, class TSet, class TPrepare, class TMatches>
+void CheckSets(TCheckVerdict& Verdict, TProcessor& Processor, const std::vector<TSet>& Sets, std::int32_t NoLimit,
+               TPrepare Prepare, TMatches Matches)
+{
+    if (Sets.empty())
+        return;
+    for (const TSet& set : Sets) {
+        TSetVerdict& result = Verdict.Sets.emplace_back();
+        try {
+            Prepare(set);
+            const bool finished = Processor.Run(set.CycleLimit <= 0 ? NoLimit : set.CycleLimit, 0);
+            result.Cycles = Processor.CycleCount();
+            if (!finished) {
+                result.Outcome = TSetVerdict::RunFailed;
+                result.ResultCode = Processor.ErrorCode();
+                result.ResultText = Processor.ErrorText();
+                return;
+            }
+            if (!Matches(set)) {
+                result.Outcome = TSetVerdict::WrongOutput;
+                return;
+            }
+        } catch (const TException& e) {
+            result.Outcome = TSetVerdict::Raised;
+            result.ResultText = e.what();
+            result.Cycles = Processor.CycleCount();
+            return;
+        }
+    }
+    Verdict.Solved = true;
+}
+
+/// A verdict as a boolean; raises again (TException) what the machine raised.
+template <class TException> bool SolvedOrRaise(const TCheckVerdict& Verdict)
+{
+    if (!Verdict.Sets.empty() && Verdict.Sets.back().Outcome == TSetVerdict::Raised)
+        throw TException(Verdict.Sets.back().ResultText);
+    return Verdict.Solved;
+}
+
 } // namespace nerrik

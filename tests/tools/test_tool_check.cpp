@@ -1,52 +1,24 @@
 #include "storage/uDataBase.h"
 #include "storage/uText.h"
 #include "tasks/choice/uEx01Data.h"
+#include "tests/tools/toolTestSupport.h"
 #include "turing/uEx03Data.h"
 #include "urm/uEx02Data.h"
 
-#include <gtest/gtest.h>
-
-#include <sys/wait.h>
-
-#include <cstdio>
-#include <filesystem>
 #include <fstream>
-#include <iterator>
-#include <random>
 
 namespace nerrik {
 namespace {
 
-namespace fs = std::filesystem;
-
-struct Result {
-    int code = -1;
-    std::string out;
-    std::string err;
-};
-
-std::string Quote(const std::string& text)
-{
-    std::string quoted = "'";
-    for (const char c : text)
-        quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return quoted + "'";
-}
-
-std::string ReadAll(const fs::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
 // A database with two tests of the same name; the first holds one task of
 // each type in variant 1.
-class ToolCheck : public ::testing::Test {
+class ToolCheck : public ToolTest {
 protected:
+    ToolCheck() : ToolTest("check") {}
+
     void SetUp() override
     {
-        dir = fs::temp_directory_path() / ("nerrik-check-" + std::to_string(std::random_device{}()));
-        fs::create_directories(dir);
+        ToolTest::SetUp();
         TDataBase db(dir.string());
         const TUID first = db.AddTest("Проверка"_cp);
         const TUID second = db.AddTest("Проверка"_cp);
@@ -70,86 +42,63 @@ protected:
         db.Save(SaveSettings | SaveStudents | SaveTests);
     }
 
-    void TearDown() override { fs::remove_all(dir); }
-
-    Result Run(const std::vector<std::string>& arguments)
-    {
-        std::string command = Quote(NERRIK_TOOL) + " check";
-        for (const auto& argument : arguments)
-            command += ' ' + Quote(argument);
-        const fs::path err = dir / "stderr.txt";
-        command += " 2>" + Quote(err.string());
-        Result result;
-        FILE* pipe = popen(command.c_str(), "r");
-        char buffer[4096];
-        std::size_t n = 0;
-        while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0)
-            result.out.append(buffer, n);
-        const int status = pclose(pipe);
-        result.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-        result.err = ReadAll(err);
-        return result;
-    }
-
     // Checks the answer text (Windows-1251) against task `task` of variant 1 of the first test.
-    Result Check(int task, const std::string& answer)
+    ToolResult Check(int task, const std::string& answer)
     {
         const fs::path file = dir / "answer.txt";
         std::ofstream(file, std::ios::binary) << answer;
         return Run({dir.string(), "Проверка", "1", std::to_string(task), file.string()});
     }
-
-    fs::path dir;
 };
 
 TEST_F(ToolCheck, MultipleChoice)
 {
-    const Result right = Check(1, "10\r\n");
+    const ToolResult right = Check(1, "10\r\n");
     EXPECT_EQ(right.code, 0);
     EXPECT_EQ(right.out, "set 1: passed\nsolved: yes\n");
 
     // The second test of that name would take option 1.
-    const Result wrong = Check(1, "1");
+    const ToolResult wrong = Check(1, "1");
     EXPECT_EQ(wrong.code, 1);
     EXPECT_EQ(wrong.out, "set 1: failed: wrong output\nsolved: no\n");
 
     EXPECT_EQ(Check(1, "0").code, 1);
-    const Result bad = Check(1, "десять"_cp);
+    const ToolResult bad = Check(1, "десять"_cp);
     EXPECT_EQ(bad.code, 2);
     EXPECT_NE(bad.err.find("option number"), std::string::npos) << bad.err;
 }
 
 TEST_F(ToolCheck, UrmProgram)
 {
-    const Result solved = Check(2, "J(2,3,5)\r\nS(1)\r\nS(3)\r\nJ(1,1,1)");
+    const ToolResult solved = Check(2, "J(2,3,5)\r\nS(1)\r\nS(3)\r\nJ(1,1,1)");
     EXPECT_EQ(solved.code, 0);
     EXPECT_EQ(solved.out, "set 1: passed\nset 2: passed\nsolved: yes\n");
 
-    const Result wrong = Check(2, "S(1)");
+    const ToolResult wrong = Check(2, "S(1)");
     EXPECT_EQ(wrong.code, 1);
     EXPECT_EQ(wrong.out, "set 1: failed: wrong output\nsolved: no\n");
 
     // Adds, but loops forever when R1 = R2, as in the second set.
-    const Result loop = Check(2, "J(1,2,6)\r\nJ(2,3,7)\r\nS(1)\r\nS(3)\r\nJ(1,1,2)\r\nJ(1,1,6)");
+    const ToolResult loop = Check(2, "J(1,2,6)\r\nJ(2,3,7)\r\nS(1)\r\nS(3)\r\nJ(1,1,2)\r\nJ(1,1,6)");
     EXPECT_EQ(loop.out, "set 1: passed\nset 2: failed: 100 Очень нерациональное решение или произошло "
                         "зацикливание, 1001 cycles\nsolved: no\n");
 
-    const Result unparsed = Check(2, "S(1)\r\nT(1,2");
+    const ToolResult unparsed = Check(2, "S(1)\r\nT(1,2");
     EXPECT_EQ(unparsed.code, 1);
     EXPECT_EQ(unparsed.out, "program: failed: 9 Пропущена закрывающая скобка, line 2, column 6\nsolved: no\n");
 }
 
 TEST_F(ToolCheck, TuringProgram)
 {
-    const Result solved = Check(3, "1Q1->1R1\r\naQ1->1E0\r\n");
+    const ToolResult solved = Check(3, "1Q1->1R1\r\naQ1->1E0\r\n");
     EXPECT_EQ(solved.code, 0);
     EXPECT_EQ(solved.out, "set 1: passed\nset 2: passed\nsolved: yes\n");
 
-    const Result noStart = Check(3, "1Q2->1R2\r\n");
+    const ToolResult noStart = Check(3, "1Q2->1R2\r\n");
     EXPECT_EQ(noStart.code, 1);
     EXPECT_EQ(noStart.out, "set 1: failed: 11 Отсутствует состояние Q1, 0 cycles\nsolved: no\n");
 
-    const Result unparsed = Check(3, "aQ1->1E0\r\nnonsense\r\n");
+    const ToolResult unparsed = Check(3, "aQ1->1E0\r\nnonsense\r\n");
     EXPECT_EQ(unparsed.out, "program: failed: line 2 does not parse\nsolved: no\n");
     EXPECT_EQ(Check(3, "").out, "program: failed: 1 В программе нет ни одной команды\nsolved: no\n");
 }
@@ -177,7 +126,7 @@ TEST_F(ToolCheck, UsageAndLookupErrors)
     };
     fs::create_directories(dir / "empty");
     for (const auto& c : cases) {
-        const Result result = Run(c.arguments);
+        const ToolResult result = Run(c.arguments);
         EXPECT_EQ(result.code, 2) << c.name;
         EXPECT_EQ(result.out, "") << c.name;
         EXPECT_NE(result.err.find(c.message), std::string::npos) << c.name << ": " << result.err;

@@ -1,69 +1,20 @@
 #include "storage/uDataBase.h"
 #include "storage/uText.h"
-
-#include <gtest/gtest.h>
-
-#include <sys/wait.h>
-
-#include <cstdio>
-#include <filesystem>
-#include <fstream>
-#include <iterator>
-#include <random>
+#include "tests/tools/toolTestSupport.h"
 
 namespace nerrik {
 namespace {
 
-namespace fs = std::filesystem;
-
-struct Result {
-    int code = -1;
-    std::string out;
-    std::string err;
-};
-
-std::string Quote(const std::string& text)
-{
-    std::string quoted = "'";
-    for (const char c : text)
-        quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return quoted + "'";
-}
-
-std::string ReadAll(const fs::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-Result RunTool(const fs::path& dir, const std::vector<std::string>& arguments)
-{
-    std::string command = Quote(NERRIK_TOOL) + " grade";
-    for (const auto& argument : arguments)
-        command += ' ' + Quote(argument);
-    const fs::path err = dir / "stderr.txt";
-    command += " 2>" + Quote(err.string());
-    Result result;
-    FILE* pipe = popen(command.c_str(), "r");
-    char buffer[4096];
-    std::size_t n = 0;
-    while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0)
-        result.out.append(buffer, n);
-    const int status = pclose(pipe);
-    result.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    result.err = ReadAll(err);
-    return result;
-}
-
 // Three tests of five tasks in two variants: "Оценка" with prices of 1 and the
 // group "two of tasks 1 and 5", a second "Оценка" with other prices, and
 // "По умолчанию" without its own prices.
-class ToolGrade : public ::testing::Test {
+class ToolGrade : public ToolTest {
 protected:
+    ToolGrade() : ToolTest("grade") {}
+
     void SetUp() override
     {
-        dir = fs::temp_directory_path() / ("nerrik-grade-" + std::to_string(std::random_device{}()));
-        fs::create_directories(dir);
+        ToolTest::SetUp();
         TDataBase db(dir.string());
         for (const auto& name : {"Оценка"_cp, "Оценка"_cp, "По умолчанию"_cp}) {
             const TUID uid = db.AddTest(name);
@@ -77,14 +28,10 @@ protected:
         db.Save(SaveSettings | SaveStudents | SaveTests);
     }
 
-    void TearDown() override { fs::remove_all(dir); }
-
-    Result Grade(const std::string& test, const std::string& solved)
+    ToolResult Grade(const std::string& test, const std::string& solved) const
     {
-        return RunTool(dir, {dir.string(), test, solved});
+        return Run({dir.string(), test, solved});
     }
-
-    fs::path dir;
 };
 
 TEST_F(ToolGrade, MarksAsTheTestingWindowGivesThem)
@@ -106,7 +53,7 @@ TEST_F(ToolGrade, MarksAsTheTestingWindowGivesThem)
         {"По умолчанию", "2,3,4,5", "mark: 4.2320\ngrade: 4 (+,23)\n"},
     };
     for (const auto& c : cases) {
-        const Result result = Grade(c.test, c.solved);
+        const ToolResult result = Grade(c.test, c.solved);
         EXPECT_EQ(result.code, 0) << c.test << ' ' << c.solved << result.err;
         EXPECT_EQ(result.out, c.out) << c.test << ' ' << c.solved;
     }
@@ -129,13 +76,13 @@ TEST_F(ToolGrade, Errors)
     for (const auto& c : cases) {
         std::vector<std::string> arguments = {dir.string()};
         arguments.insert(arguments.end(), c.arguments.begin(), c.arguments.end());
-        const Result result = RunTool(dir, arguments);
+        const ToolResult result = Run(arguments);
         EXPECT_EQ(result.code, 2) << c.message;
         EXPECT_EQ(result.out, "") << c.message;
         EXPECT_NE(result.err.find(c.message), std::string::npos) << result.err;
     }
 
-    const Result missing = RunTool(dir, {(dir / "none").string(), "Оценка", ""});
+    const ToolResult missing = Run({(dir / "none").string(), "Оценка", ""});
     EXPECT_EQ(missing.code, 2);
     EXPECT_NE(missing.err.find("Settings.dat"), std::string::npos) << missing.err;
 }

@@ -1,70 +1,21 @@
 #include "storage/uDataBase.h"
 #include "storage/uText.h"
 #include "testing/uReport.h"
-
-#include <gtest/gtest.h>
-
-#include <sys/wait.h>
-
-#include <cstdio>
-#include <filesystem>
-#include <fstream>
-#include <iterator>
-#include <random>
+#include "tests/tools/toolTestSupport.h"
 
 namespace nerrik {
 namespace {
 
-namespace fs = std::filesystem;
-
-struct Result {
-    int code = -1;
-    std::string out;
-    std::string err;
-};
-
-std::string Quote(const std::string& text)
-{
-    std::string quoted = "'";
-    for (const char c : text)
-        quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return quoted + "'";
-}
-
-std::string ReadAll(const fs::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-Result RunTool(const fs::path& dir, const std::vector<std::string>& arguments)
-{
-    std::string command = Quote(NERRIK_TOOL) + " report";
-    for (const auto& argument : arguments)
-        command += ' ' + Quote(argument);
-    const fs::path err = dir / "stderr.txt";
-    command += " 2>" + Quote(err.string());
-    Result result;
-    FILE* pipe = popen(command.c_str(), "r");
-    char buffer[4096];
-    std::size_t n = 0;
-    while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0)
-        result.out.append(buffer, n);
-    const int status = pclose(pipe);
-    result.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    result.err = ReadAll(err);
-    return result;
-}
-
 constexpr TDateTime kMarch5 = 45356; // 05.03.2024
 
 // Two faculties; the first has two groups, of which the second is empty.
-class ToolReport : public ::testing::Test {
+class ToolReport : public ToolTest {
 protected:
+    ToolReport() : ToolTest("report") {}
+
     void SetUp() override
     {
-        dir = fs::temp_directory_path() / ("nerrik-report-" + std::to_string(std::random_device{}()));
-        fs::create_directories(dir);
+        ToolTest::SetUp();
         TDataBase db(dir.string());
         const TUID test = db.AddTest("Алгоритмы"_cp);
         const TUID math = db.AddFaculty("Математический"_cp);
@@ -78,21 +29,17 @@ protected:
         db.Save(SaveSettings | SaveStudents | SaveTests);
     }
 
-    void TearDown() override { fs::remove_all(dir); }
-
-    Result Report(std::vector<std::string> options)
+    ToolResult Report(std::vector<std::string> options) const
     {
         options.insert(options.begin(), dir.string());
-        return RunTool(dir, options);
+        return Run(options);
     }
-
-    fs::path dir;
 };
 
 TEST_F(ToolReport, OneGroup)
 {
     const std::string dashes(65, '-');
-    const Result result = Report({"--faculty", "Математический", "--group", "М-11"});
+    const ToolResult result = Report({"--faculty", "Математический", "--group", "М-11"});
     EXPECT_EQ(result.code, 0) << result.err;
     EXPECT_EQ(result.out,
               dashes + "\r\nФакультет: Математический\r\nГруппа   : М-11\r\nФ.И.О.   : Иванов Иван\r\n" + dashes +
@@ -129,13 +76,13 @@ TEST_F(ToolReport, RangesMatchTheReportWindow)
         {{"--faculty", "Физический", "--group", "Ф-21"}, 1, 0},
     };
     for (const auto& c : cases) {
-        const Result result = Report(c.options);
+        const ToolResult result = Report(c.options);
         EXPECT_EQ(result.code, 0) << result.err;
         EXPECT_EQ(result.out, Cp1251ToUtf8(BuildReportText(db, c.faculty, c.group, formats)));
     }
     EXPECT_NE(Report({}).out.find("Полученная оценка: тестирование прервано\r\n"), std::string::npos);
 
-    const Result empty = Report({"--faculty", "Математический", "--group", "М-12"});
+    const ToolResult empty = Report({"--faculty", "Математический", "--group", "М-12"});
     EXPECT_EQ(empty.code, 0);
     EXPECT_EQ(empty.out, "Нет данных...\r\n");
 }
@@ -154,13 +101,13 @@ TEST_F(ToolReport, Errors)
         {{"--faculty", "Физический", "--group", "М-11"}, "has no group named М-11"},
     };
     for (const auto& c : cases) {
-        const Result result = Report(c.options);
+        const ToolResult result = Report(c.options);
         EXPECT_EQ(result.code, 2) << c.message;
         EXPECT_EQ(result.out, "") << c.message;
         EXPECT_NE(result.err.find(c.message), std::string::npos) << result.err;
     }
 
-    const Result missing = RunTool(dir, {(dir / "none").string()});
+    const ToolResult missing = Run({(dir / "none").string()});
     EXPECT_EQ(missing.code, 2);
     EXPECT_NE(missing.err.find("Settings.dat"), std::string::npos) << missing.err;
 }

@@ -2,6 +2,7 @@
 #include "app/qtText.h"
 #include "app/uErrors.h"
 #include "storage/uText.h"
+#include "tests/app/qtKeys.h"
 #include "turing/fMTGrid.h"
 
 #include <QAction>
@@ -21,15 +22,9 @@
 void NerrikInitResources();
 
 using namespace nerrik;
+using nerrik::testing::Type;
 
 namespace {
-
-// Types a text character by character; QTest::keyClicks takes Latin-1 only.
-void Type(QWidget* widget, const QString& text)
-{
-    for (const QChar c : text)
-        QTest::sendKeyEvent(QTest::Click, widget, Qt::Key(c.toUpper().unicode()), QString(c), Qt::NoModifier);
-}
 
 const QColor kValid(255, 248, 244);
 const QColor kInvalid(255, 200, 255);

@@ -1,8 +1,10 @@
 #include "app/fDialogs.h"
+#include "app/fSolverCommon.h"
 #include "app/qtText.h"
 #include "app/uErrors.h"
 #include "app/uModules.h"
 #include "storage/uText.h"
+#include "tests/app/qtKeys.h"
 #include "turing/fMTGrid.h"
 #include "turing/fMTSolver.h"
 #include "turing/fMTTape.h"
@@ -29,17 +31,11 @@
 void NerrikInitResources();
 
 using namespace nerrik;
+using nerrik::testing::Type;
 
 namespace {
 
 const QString kSamples = QStringLiteral(NERRIK_SOURCE_DIR "/resources/samples/");
-
-// Types a text character by character; QTest::keyClicks takes Latin-1 only.
-void Type(QWidget* widget, const QString& text)
-{
-    for (const QChar c : text)
-        QTest::sendKeyEvent(QTest::Click, widget, Qt::Key(c.toUpper().unicode()), QString(c), Qt::NoModifier);
-}
 
 // Calls `action` from a timer once `ready` holds; runs inside the window's run loop.
 void When(std::function<bool()> ready, std::function<void()> action)
@@ -139,7 +135,7 @@ private slots:
     {
         QFETCH(qint64, n);
         QFETCH(QString, text);
-        QCOMPARE(TMTSolverForm::CycleText(n), text);
+        QCOMPARE(CycleText(n), text);
     }
 
     void freshWindow()
@@ -237,7 +233,7 @@ private slots:
                  // The display is brought up to date once a chunk of 10'000 commands.
                  const std::int64_t count = f.form->Processor().CycleCount();
                  QCOMPARE(count % 10000, 0);
-                 QCOMPARE(f.State(), QStringLiteral(" Выполнено ") + TMTSolverForm::CycleText(count));
+                 QCOMPARE(f.State(), QStringLiteral(" Выполнено ") + CycleText(count));
                  QVERIFY(!f.form->Button2->isEnabled());
                  QVERIFY(!f.form->Button4->isEnabled());
                  QVERIFY(f.form->Button1->isEnabled());

@@ -1,6 +1,7 @@
 #include "app/qtText.h"
 #include "app/uErrors.h"
 #include "storage/uText.h"
+#include "tests/app/qtKeys.h"
 #include "turing/fMTTape.h"
 #include "turing/uMT.h"
 
@@ -16,15 +17,9 @@
 void NerrikInitResources();
 
 using namespace nerrik;
+using nerrik::testing::Type;
 
 namespace {
-
-// Types a text character by character; QTest::keyClicks takes Latin-1 only.
-void Type(QWidget* widget, const QString& text)
-{
-    for (const QChar c : text)
-        QTest::sendKeyEvent(QTest::Click, widget, Qt::Key(c.toUpper().unicode()), QString(c), Qt::NoModifier);
-}
 
 const QColor kWhite(255, 255, 255);
 const QColor kHead(152, 255, 152);

@@ -1,5 +1,6 @@
 #include "app/fDialogs.h"
 #include "app/fModules.h"
+#include "app/fSolverCommon.h"
 #include "app/qtText.h"
 #include "app/uErrors.h"
 #include "app/uModules.h"

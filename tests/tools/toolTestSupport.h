@@ -1,0 +1,85 @@
+#pragma once
+
+// What the nerrik-tool tests share: a scratch folder per test and a run of
+// the built tool that keeps its exit code, standard output and error output.
+
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <random>
+#include <string>
+#include <vector>
+
+namespace nerrik {
+
+namespace fs = std::filesystem;
+
+struct ToolResult {
+    int code = -1;
+    std::string out;
+    std::string err;
+};
+
+/// The text as one single-quoted shell word.
+inline std::string ShellQuote(const std::string& text)
+{
+    std::string quoted = "'";
+    for (const char c : text)
+        quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return quoted + "'";
+}
+
+inline std::string ReadAll(const fs::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+/// Runs `nerrik-tool <command> <arguments...>`; the error output passes
+/// through a file in `dir`.
+inline ToolResult RunTool(const fs::path& dir, const std::string& command, const std::vector<std::string>& arguments)
+{
+    std::string line = ShellQuote(NERRIK_TOOL) + ' ' + command;
+    for (const auto& argument : arguments)
+        line += ' ' + ShellQuote(argument);
+    const fs::path err = dir / "stderr.txt";
+    line += " 2>" + ShellQuote(err.string());
+    ToolResult result;
+    FILE* pipe = popen(line.c_str(), "r");
+    if (!pipe)
+        return result;
+    char buffer[4096];
+    std::size_t n = 0;
+    while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0)
+        result.out.append(buffer, n);
+    const int status = pclose(pipe);
+    result.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    result.err = ReadAll(err);
+    return result;
+}
+
+/// A test of one subcommand with an empty scratch folder, removed afterwards.
+class ToolTest : public ::testing::Test {
+protected:
+    explicit ToolTest(std::string command) : command(std::move(command)) {}
+
+    void SetUp() override
+    {
+        dir = fs::temp_directory_path() / ("nerrik-" + command + "-" + std::to_string(std::random_device{}()));
+        fs::create_directories(dir);
+    }
+
+    void TearDown() override { fs::remove_all(dir); }
+
+    ToolResult Run(const std::vector<std::string>& arguments) const { return RunTool(dir, command, arguments); }
+
+    std::string command;
+    fs::path dir;
+};
+
+} // namespace nerrik
