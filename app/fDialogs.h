@@ -24,8 +24,8 @@ enum class Buttons { Ok, OkCancel, YesNo, YesNoCancel, RetryCancel, AbortRetryIg
 
 /// A modal message box. `defaultIndex` picks the default button (0 = first).
 /// Without an owner the box is centred on the screen.
-Button Message(QWidget* owner, const QString& caption, const QString& text, Icon icon,
-               Buttons buttons = Buttons::Ok, int defaultIndex = 0);
+Button Message(QWidget* owner, const QString& caption, const QString& text, Icon icon, Buttons buttons = Buttons::Ok,
+               int defaultIndex = 0);
 
 /// The one-line input dialog: true on "OK", with `text` trimmed of characters
 /// up to code 32 at both ends; false on "Отмена" or closing, `text` unchanged.
@@ -48,8 +48,8 @@ enum class Kind { Message, Input, OpenFile, SaveFile, Print };
 struct Asked {
     Kind kind;
     QString caption;
-    QString text;      ///< message text, input prompt, or file filter
-    QString value;     ///< input box's starting text, or the folder a file dialog opened in
+    QString text;  ///< message text, input prompt, or file filter
+    QString value; ///< input box's starting text, or the folder a file dialog opened in
     Icon icon = Icon::None;
     Buttons buttons = Buttons::Ok;
 };

@@ -25,8 +25,8 @@ std::string ExceptionText(const std::exception& e)
 {
     if (dynamic_cast<const ENerrikError*>(&e))
         return e.what();
-    return "В программе возникла непредвиденная ошибка\r\n\r\nКласс исключения: "_cp + ExceptionClassName(e) +
-           "\r\n" + "Сообщение об ошибке: "_cp + e.what() + "\r\n\r\n" +
+    return "В программе возникла непредвиденная ошибка\r\n\r\nКласс исключения: "_cp + ExceptionClassName(e) + "\r\n" +
+           "Сообщение об ошибке: "_cp + e.what() + "\r\n\r\n" +
            "Если ошибка будет повторяться, пожалуйста, обратитесь к разработчику"_cp;
 }
 

@@ -48,7 +48,8 @@ std::unique_ptr<TExercise> CreateExercise(std::int32_t typeId, QWidget* owner)
 {
     const TExerciseInfo* info = FindExerciseInfo(typeId);
     if (!info)
-        throw ENerrikError("Ошибка базы данных или модуля тестового задания: тип задания не соответствует ни одному из зарегистрированных классов заданий"_cp);
+        throw ENerrikError(
+            "Ошибка базы данных или модуля тестового задания: тип задания не соответствует ни одному из зарегистрированных классов заданий"_cp);
     return info->ExerciseClass(owner);
 }
 

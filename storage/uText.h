@@ -46,8 +46,7 @@ constexpr int FromUnicode(char32_t code)
     return -1;
 }
 
-template <std::size_t N>
-struct Utf8Literal {
+template <std::size_t N> struct Utf8Literal {
     char text[N]{};
     consteval Utf8Literal(const char (&s)[N])
     {
@@ -56,14 +55,12 @@ struct Utf8Literal {
     }
 };
 
-template <std::size_t N>
-struct Encoded {
+template <std::size_t N> struct Encoded {
     char data[N]{};
     std::size_t size = 0;
 };
 
-template <std::size_t N>
-consteval Encoded<N> Encode(const Utf8Literal<N>& lit)
+template <std::size_t N> consteval Encoded<N> Encode(const Utf8Literal<N>& lit)
 {
     Encoded<N> out;
     std::size_t i = 0;
@@ -93,23 +90,20 @@ consteval Encoded<N> Encode(const Utf8Literal<N>& lit)
     return out;
 }
 
-template <Utf8Literal S>
-inline constexpr auto kLiteral = Encode(S);
+template <Utf8Literal S> inline constexpr auto kLiteral = Encode(S);
 
 } // namespace cp1251
 
 inline namespace literals {
 
 /// "Привет"_cp: the literal in Windows-1251.
-template <cp1251::Utf8Literal S>
-std::string operator""_cp()
+template <cp1251::Utf8Literal S> std::string operator""_cp()
 {
     return std::string(cp1251::kLiteral<S>.data, cp1251::kLiteral<S>.size);
 }
 
 /// "Привет"_cpv: the same as a view of static storage.
-template <cp1251::Utf8Literal S>
-constexpr std::string_view operator""_cpv()
+template <cp1251::Utf8Literal S> constexpr std::string_view operator""_cpv()
 {
     return std::string_view(cp1251::kLiteral<S>.data, cp1251::kLiteral<S>.size);
 }

@@ -47,8 +47,9 @@ TEST_F(Modules, UnknownTaskTypeRaisesTheMessage)
         CreateExercise(4, nullptr);
         FAIL();
     } catch (const ENerrikError& e) {
-        EXPECT_EQ(std::string(e.what()),
-                  "Ошибка базы данных или модуля тестового задания: тип задания не соответствует ни одному из зарегистрированных классов заданий"_cp);
+        EXPECT_EQ(
+            std::string(e.what()),
+            "Ошибка базы данных или модуля тестового задания: тип задания не соответствует ни одному из зарегистрированных классов заданий"_cp);
     }
 }
 
@@ -56,8 +57,9 @@ TEST(Errors, HandlerTexts)
 {
     EXPECT_EQ(ExceptionText(ENerrikError("Ошибка"_cp)), "Ошибка"_cp);
     EXPECT_EQ(ExceptionText(EIniFileException("Плохо"_cp)), "Плохо"_cp);
-    EXPECT_EQ(ExceptionText(EDBException("Сбой"_cp)),
-              "В программе возникла непредвиденная ошибка\r\n\r\nКласс исключения: EDBException\r\n"
-              "Сообщение об ошибке: Сбой\r\n\r\nЕсли ошибка будет повторяться, пожалуйста, обратитесь к разработчику"_cp);
+    EXPECT_EQ(
+        ExceptionText(EDBException("Сбой"_cp)),
+        "В программе возникла непредвиденная ошибка\r\n\r\nКласс исключения: EDBException\r\n"
+        "Сообщение об ошибке: Сбой\r\n\r\nЕсли ошибка будет повторяться, пожалуйста, обратитесь к разработчику"_cp);
     EXPECT_EQ(ExceptionClassName(std::out_of_range("x")), "out_of_range");
 }
