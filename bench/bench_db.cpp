@@ -6,8 +6,10 @@
 #include "storage/uText.h"
 
 #include <benchmark/benchmark.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -63,7 +65,8 @@ void Fill(TDataBase& db)
 }
 
 struct TFolder {
-    TFolder() : path(fs::temp_directory_path() / ("nerrik_bench_db_" + std::to_string(::getpid())))
+    explicit TFolder(const std::string& name = "save")
+        : path(fs::temp_directory_path() / ("nerrik_bench_db_" + std::to_string(::getpid()) + "_" + name))
     {
         fs::remove_all(path);
         fs::create_directories(path);
@@ -86,15 +89,37 @@ void Save(benchmark::State& state, bool compress)
     state.counters["text MB"] = (db.Settings.StudentsSize + db.Settings.TestsSize) / 1048576.0;
 }
 
+// The database's files, written once per process by a child process, so that
+// a load is timed on a fresh heap as a user meets it, not on the heap that
+// Fill left fragmented.
+const TFolder& Files(bool compress)
+{
+    static TFolder plain("plain");
+    static TFolder compressed("compressed");
+    static bool written[2] = {false, false};
+    TFolder& folder = compress ? compressed : plain;
+    if (!written[compress]) {
+        const pid_t child = ::fork();
+        if (child == 0) {
+            TDataBase db(folder.Dir());
+            Fill(db);
+            db.Settings.Compression = compress;
+            db.Save(SaveSettings | SaveStudents | SaveTests);
+            std::_Exit(0);
+        }
+        int status = 0;
+        if (child < 0 || ::waitpid(child, &status, 0) != child || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+            std::fprintf(stderr, "bench_db: writing the database failed\n");
+            std::exit(1);
+        }
+        written[compress] = true;
+    }
+    return folder;
+}
+
 void Load(benchmark::State& state, bool compress)
 {
-    TFolder folder;
-    {
-        TDataBase db(folder.Dir());
-        Fill(db);
-        db.Settings.Compression = compress;
-        db.Save(SaveSettings | SaveStudents | SaveTests);
-    }
+    const TFolder& folder = Files(compress);
     for (auto _ : state) {
         TDataBase db(folder.Dir());
         db.Load();
@@ -106,12 +131,7 @@ void Load(benchmark::State& state, bool compress)
 // texts, without building the model.
 void BM_ReadTextPlain(benchmark::State& state)
 {
-    TFolder folder;
-    {
-        TDataBase db(folder.Dir());
-        Fill(db);
-        db.Save(SaveSettings | SaveStudents | SaveTests);
-    }
+    const TFolder& folder = Files(false);
     for (auto _ : state) {
         for (const char* name : {"Students.dat", "Tests.dat"}) {
             // Read in one piece, as the database reads its files.
@@ -143,10 +163,11 @@ void BM_LoadCompressed(benchmark::State& state)
     Load(state, true);
 }
 
-BENCHMARK(BM_SavePlain)->Unit(benchmark::kMillisecond)->Iterations(3);
+// The loads first: the saves fill a database in this process.
 BENCHMARK(BM_ReadTextPlain)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_LoadPlain)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(BM_SaveCompressed)->Unit(benchmark::kMillisecond)->Iterations(2);
 BENCHMARK(BM_LoadCompressed)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_SavePlain)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_SaveCompressed)->Unit(benchmark::kMillisecond)->Iterations(2);
 
 } // namespace

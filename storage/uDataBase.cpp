@@ -94,6 +94,67 @@ std::size_t SplitList(std::string_view list, std::vector<std::string_view>& item
     return std::min(afterSemicolon, items.size());
 }
 
+// A number of plain digits within range, as the program writes its numbers.
+bool ScanDigits(const char*& p, const char* end, std::int32_t& value)
+{
+    const char* const start = p;
+    std::int64_t number = 0;
+    while (p < end && *p >= '0' && *p <= '9' && p - start < 10)
+        number = number * 10 + (*p++ - '0');
+    value = std::int32_t(number);
+    return p != start && number <= INT32_MAX && (p == end || *p < '0' || *p > '9');
+}
+
+bool ScanChar(const char*& p, const char* end, char c)
+{
+    if (p == end || *p != c)
+        return false;
+    ++p;
+    return true;
+}
+
+// A log entry in the form the program writes it: identifier, variant, start,
+// duration, a grade with four decimals and the unsolved pairs after ';'. It
+// reads the same as the general list reader; false on any other form, which
+// the general reader then takes.
+bool ScanLogEntry(std::string_view value, TDBTestLog& entry)
+{
+    if (value.size() < 17 || value[16] != ',' ||
+        !std::all_of(value.begin(), value.begin() + 16, [](char c) { return HexDigit(c) >= 0; }))
+        return false;
+    const char* p = value.data() + 17;
+    const char* const end = value.data() + value.size();
+    std::int32_t seconds = 0;
+    std::int32_t whole = 0;
+    std::int32_t fraction = 0;
+    if (!ScanDigits(p, end, entry.Variant) || !ScanChar(p, end, ',') || !ScanDigits(p, end, seconds) ||
+        !ScanChar(p, end, ',') || !ScanDigits(p, end, entry.Duration) || !ScanChar(p, end, ',') ||
+        !ScanDigits(p, end, whole) || !ScanChar(p, end, '.'))
+        return false;
+    const char* const decimals = p;
+    if (!ScanDigits(p, end, fraction) || p - decimals != 4)
+        return false;
+    if (p != end) {
+        if (!ScanChar(p, end, ';') || p == end)
+            return false;
+        for (;;) {
+            TDBUsExercise task;
+            if (!ScanDigits(p, end, task.VariantNo) || !ScanChar(p, end, ',') || !ScanDigits(p, end, task.TaskNo))
+                return false;
+            entry.UsExercises.push_back(task);
+            if (p == end)
+                break;
+            if (!ScanChar(p, end, ','))
+                return false;
+        }
+    }
+    entry.TestUID = StrToUID(value.substr(0, 16));
+    entry.StartTime = SecondsToDateTime(seconds);
+    // Both are exact integers, so the quotient rounds as the decimal text does.
+    entry.Grade = (double(whole) * 10000 + fraction) / 10000.0;
+    return true;
+}
+
 using TKeyBuffer = char[24];
 
 // std::to_string and FloatToText appended to a text, sparing the temporaries.
@@ -524,6 +585,86 @@ void TDataBase::DeleteItem(TUID UID)
     RebuildIndex();
 }
 
+// ---- Unsolved tasks ----
+
+TDBUsExercises::TDBUsExercises(std::initializer_list<TDBUsExercise> Items)
+{
+    reserve(Items.size());
+    std::copy(Items.begin(), Items.end(), data());
+    Count = std::uint32_t(Items.size());
+}
+
+TDBUsExercises::TDBUsExercises(const TDBUsExercises& Other)
+{
+    reserve(Other.Count);
+    std::copy(Other.begin(), Other.end(), data());
+    Count = Other.Count;
+}
+
+TDBUsExercises::TDBUsExercises(TDBUsExercises&& Other) noexcept : Count(Other.Count), Capacity(Other.Capacity)
+{
+    if (Other.Capacity > kInPlace)
+        Heap = Other.Heap;
+    else
+        std::copy(Other.InPlace, Other.InPlace + Other.Count, InPlace);
+    Other.Count = 0;
+    Other.Capacity = kInPlace;
+}
+
+TDBUsExercises& TDBUsExercises::operator=(const TDBUsExercises& Other)
+{
+    if (this != &Other) {
+        Count = 0;
+        reserve(Other.Count);
+        std::copy(Other.begin(), Other.end(), data());
+        Count = Other.Count;
+    }
+    return *this;
+}
+
+TDBUsExercises& TDBUsExercises::operator=(TDBUsExercises&& Other) noexcept
+{
+    if (this != &Other) {
+        Release();
+        Count = Other.Count;
+        Capacity = Other.Capacity;
+        if (Other.Capacity > kInPlace)
+            Heap = Other.Heap;
+        else
+            std::copy(Other.InPlace, Other.InPlace + Other.Count, InPlace);
+        Other.Count = 0;
+        Other.Capacity = kInPlace;
+    }
+    return *this;
+}
+
+void TDBUsExercises::Release()
+{
+    if (Capacity > kInPlace)
+        delete[] Heap;
+    Capacity = kInPlace;
+}
+
+void TDBUsExercises::reserve(std::size_t NewCapacity)
+{
+    if (NewCapacity <= Capacity)
+        return;
+    auto* items = new TDBUsExercise[NewCapacity];
+    std::copy(begin(), end(), items);
+    const std::uint32_t count = Count;
+    Release();
+    Heap = items;
+    Count = count;
+    Capacity = std::uint32_t(NewCapacity);
+}
+
+void TDBUsExercises::push_back(TDBUsExercise Item)
+{
+    if (Count == Capacity)
+        reserve(std::size_t(Capacity) * 2);
+    data()[Count++] = Item;
+}
+
 // ---- Test log and restrictions ----
 
 void TDataBase::AddTestLog(std::int32_t Variant, std::int32_t Duration, const TDBUsExercises& UsExercises, double Grade,
@@ -922,18 +1063,21 @@ void TDataBase::ParseStudents(std::string Text, std::string_view FileName)
                 for (std::int32_t k = 0; k < logs; ++k) {
                     const std::string_view value = ini.ReadStringIn(section, NumberedKey("TL", k, key), 2 + k);
                     TDBTestLog entry;
-                    // The pairs after the first ';' come first, as their failures do.
-                    const std::size_t tail = SplitList(value, items);
-                    if (tail < items.size())
-                        entry.UsExercises.reserve((items.size() - tail) / 2);
-                    for (std::size_t i = tail; i + 1 < items.size() && !items[i].empty() && !items[i + 1].empty();
-                         i += 2)
-                        entry.UsExercises.push_back({ItemToInt(items[i]), ItemToInt(items[i + 1])});
-                    entry.TestUID = StrToUID(ItemAt(items, 0));
-                    entry.Variant = ItemToInt(ItemAt(items, 1));
-                    entry.StartTime = SecondsToDateTime(ItemToInt(ItemAt(items, 2)));
-                    entry.Duration = ItemToInt(ItemAt(items, 3));
-                    entry.Grade = ItemToFloat(ItemAt(items, 4));
+                    if (!ScanLogEntry(value, entry)) {
+                        entry = TDBTestLog{};
+                        // The pairs after the first ';' come first, as their failures do.
+                        const std::size_t tail = SplitList(value, items);
+                        if (tail < items.size())
+                            entry.UsExercises.reserve((items.size() - tail) / 2);
+                        for (std::size_t i = tail; i + 1 < items.size() && !items[i].empty() && !items[i + 1].empty();
+                             i += 2)
+                            entry.UsExercises.push_back({ItemToInt(items[i]), ItemToInt(items[i + 1])});
+                        entry.TestUID = StrToUID(ItemAt(items, 0));
+                        entry.Variant = ItemToInt(ItemAt(items, 1));
+                        entry.StartTime = SecondsToDateTime(ItemToInt(ItemAt(items, 2)));
+                        entry.Duration = ItemToInt(ItemAt(items, 3));
+                        entry.Grade = ItemToFloat(ItemAt(items, 4));
+                    }
                     student.TestLog.push_back(std::move(entry));
                 }
                 const std::int32_t restrictions = ini.ReadIntegerIn(section, "RESTRICTED", 1);

@@ -13,6 +13,7 @@
 #include <bitset>
 #include <cstdint>
 #include <functional>
+#include <initializer_list>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -31,7 +32,45 @@ struct TDBUsExercise {
     std::int32_t VariantNo = 0; ///< 1-based variant the task came from
     std::int32_t TaskNo = 0;    ///< 1-based position of the task in the attempt
 };
-using TDBUsExercises = std::vector<TDBUsExercise>;
+
+/// The unsolved tasks of an attempt. Most attempts leave a few, and a large
+/// database holds hundreds of thousands of attempts, so the first few are kept
+/// in place instead of in an allocation of their own.
+class TDBUsExercises {
+public:
+    TDBUsExercises() = default;
+    TDBUsExercises(std::initializer_list<TDBUsExercise> Items);
+    TDBUsExercises(const TDBUsExercises& Other);
+    TDBUsExercises(TDBUsExercises&& Other) noexcept;
+    TDBUsExercises& operator=(const TDBUsExercises& Other);
+    TDBUsExercises& operator=(TDBUsExercises&& Other) noexcept;
+    ~TDBUsExercises() { Release(); }
+
+    std::size_t size() const { return Count; }
+    bool empty() const { return Count == 0; }
+    void reserve(std::size_t Capacity);
+    void push_back(TDBUsExercise Item);
+    TDBUsExercise* data() { return Capacity > kInPlace ? Heap : InPlace; }
+    const TDBUsExercise* data() const { return Capacity > kInPlace ? Heap : InPlace; }
+    TDBUsExercise& operator[](std::size_t Index) { return data()[Index]; }
+    const TDBUsExercise& operator[](std::size_t Index) const { return data()[Index]; }
+    TDBUsExercise* begin() { return data(); }
+    TDBUsExercise* end() { return data() + Count; }
+    const TDBUsExercise* begin() const { return data(); }
+    const TDBUsExercise* end() const { return data() + Count; }
+
+private:
+    static constexpr std::uint32_t kInPlace = 3;
+
+    void Release();
+
+    union {
+        TDBUsExercise InPlace[kInPlace] = {};
+        TDBUsExercise* Heap;
+    };
+    std::uint32_t Count = 0;
+    std::uint32_t Capacity = kInPlace;
+};
 
 struct TDBTestLog {
     TUID TestUID = 0;

@@ -586,3 +586,39 @@ TEST_F(DataBaseFiles, FailedSaveKeepsTheOldFilesAndTheRecordedChecksums)
     back.Load(); // Settings.dat still describes the old data files
     EXPECT_EQ(back.Faculties.size(), 2u);
 }
+
+TEST_F(DataBaseFiles, LogEntriesReadAlikeInEveryAcceptedForm)
+{
+    // Save's own form takes a fast path; any other accepted spelling must give the same entry.
+    const std::string f = "0123456789ABCDEF";
+    const std::string g = "1111111111111111";
+    const std::string s = "2222222222222222";
+    const std::string tree = kInfo + "[Faculties]\r\n" + f + "=F\r\n[" + f + "]\r\n" + g + "=G\r\n[" + g + "]\r\n" + s +
+                             "=S\r\n[" + s + "]\r\nTestLog=1\r\nRestricted=0\r\n";
+    const char* forms[] = {
+        ",2,800000000,754,4.3700;1,3,2,5",  ",02,800000000,754,4.37;1,3,2,5",     ",2,0800000000,754,4.370000;1,3,2,5",
+        ",2,800000000,754,4.3700;1,3,2,5,", ",2,800000000,0754,4.3700;01,3,2,05",
+    };
+    std::vector<TDBTestLog> entries;
+    for (const char* form : forms) {
+        TDataBase db(Dir());
+        db.ParseStudentsText(tree + "TL0=" + f + form + "\r\n");
+        entries.push_back(db.Faculties.at(0).Groups.at(0).Students.at(0).TestLog.at(0));
+    }
+    for (std::size_t i = 1; i < entries.size(); ++i) {
+        const auto& a = entries[0];
+        const auto& b = entries[i];
+        EXPECT_EQ(b.TestUID, a.TestUID) << forms[i];
+        EXPECT_EQ(b.Variant, a.Variant) << forms[i];
+        EXPECT_EQ(b.StartTime, a.StartTime) << forms[i];
+        EXPECT_EQ(b.Duration, a.Duration) << forms[i];
+        EXPECT_EQ(b.Grade, a.Grade) << forms[i];
+        ASSERT_EQ(b.UsExercises.size(), a.UsExercises.size()) << forms[i];
+        for (std::size_t k = 0; k < a.UsExercises.size(); ++k) {
+            EXPECT_EQ(b.UsExercises[k].VariantNo, a.UsExercises[k].VariantNo) << forms[i];
+            EXPECT_EQ(b.UsExercises[k].TaskNo, a.UsExercises[k].TaskNo) << forms[i];
+        }
+    }
+    EXPECT_EQ(entries[0].Grade, 4.37);
+    EXPECT_EQ(entries[0].UsExercises.size(), 2u);
+}
