@@ -4,7 +4,10 @@
 // with its clock, the cycle counter's texts, program files on disk and the
 // questions asked before a program is dropped.
 
+#include <QAction>
 #include <QByteArray>
+#include <QKeySequence>
+#include <QMenu>
 #include <QString>
 
 #include <cstdint>
@@ -17,6 +20,18 @@ class QStatusBar;
 class QWidget;
 
 namespace nerrik {
+
+/// A menu item with its object name and shortcut, wired to a handler of the window.
+template <class Form>
+QAction* AddMenuItem(Form* form, QMenu* menu, const char* name, const QString& caption, const QKeySequence& keys,
+                     void (Form::*handler)())
+{
+    QAction* action = menu->addAction(caption);
+    action->setObjectName(QString::fromLatin1(name));
+    action->setShortcut(keys);
+    QObject::connect(action, &QAction::triggered, form, handler);
+    return action;
+}
 
 /// "1'234 цикла": a cycle count with grouped digits and the Russian ending.
 QString CycleText(std::int64_t N);

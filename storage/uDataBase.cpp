@@ -879,12 +879,22 @@ void TDataBase::SetOptions(bool Compression, bool CheckSum, bool CombineTasks, b
 
 // ---- Texts of the data files ----
 
+namespace {
+
+// The header section both data files begin with.
+void WriteInformation(TIniFile& ini, TDateTime created, TDateTime modified)
+{
+    ini.WriteInteger("Information", "CreationTime", DateTimeToSeconds(created));
+    ini.WriteInteger("Information", "ModificationTime", DateTimeToSeconds(modified));
+    ini.WriteInteger("Information", "Version", kVersion);
+}
+
+} // namespace
+
 std::string TDataBase::StudentsText() const
 {
     TIniFile ini;
-    ini.WriteInteger("Information", "CreationTime", DateTimeToSeconds(StudentsCreated));
-    ini.WriteInteger("Information", "ModificationTime", DateTimeToSeconds(StudentsModified));
-    ini.WriteInteger("Information", "Version", kVersion);
+    WriteInformation(ini, StudentsCreated, StudentsModified);
     ini.AddSection("Faculties");
     for (const auto* faculty : SortedByName(Faculties))
         ini.WriteString("Faculties", UIDToStr(faculty->UID), StoredText(faculty->Name));
@@ -951,9 +961,7 @@ std::string TDataBase::StudentsText() const
 std::string TDataBase::TestsText() const
 {
     TIniFile ini;
-    ini.WriteInteger("Information", "CreationTime", DateTimeToSeconds(TestsCreated));
-    ini.WriteInteger("Information", "ModificationTime", DateTimeToSeconds(TestsModified));
-    ini.WriteInteger("Information", "Version", kVersion);
+    WriteInformation(ini, TestsCreated, TestsModified);
     ini.AddSection("Tests");
     for (const auto* test : SortedByName(Tests))
         ini.WriteString("Tests", UIDToStr(test->UID), StoredText(test->Name));

@@ -70,11 +70,7 @@ void TMTSolverForm::BuildMenu()
 {
     const auto item = [this](QMenu* menu, const char* name, const QString& caption, const QKeySequence& keys,
                              void (TMTSolverForm::*handler)()) {
-        QAction* action = menu->addAction(caption);
-        action->setObjectName(QString::fromLatin1(name));
-        action->setShortcut(keys);
-        connect(action, &QAction::triggered, this, handler);
-        return action;
+        return AddMenuItem(this, menu, name, caption, keys, handler);
     };
 
     MMFile = menuBar()->addMenu(QStringLiteral("&Файл"));
