@@ -2,6 +2,7 @@
 // log entries each and 100 tests of 10 variants x 30 tasks, plain and compressed.
 
 #include "storage/uDataBase.h"
+#include "storage/uDataFile.h"
 #include "storage/uIniFile.h"
 #include "storage/uText.h"
 
@@ -9,6 +10,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -117,33 +119,62 @@ const TFolder& Files(bool compress)
     return folder;
 }
 
+// Runs Work once in a fresh child process and returns its time in seconds:
+// a user loads a database once, into a heap nothing has used before, and
+// each figure here is that first load.
+template <class Work> double TimeInChild(Work&& work)
+{
+    int pipe[2];
+    if (::pipe(pipe) != 0) {
+        std::fprintf(stderr, "bench_db: no pipe\n");
+        std::exit(1);
+    }
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::close(pipe[0]);
+        const auto start = std::chrono::steady_clock::now();
+        work();
+        const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        const bool sent = ::write(pipe[1], &seconds, sizeof seconds) == sizeof seconds;
+        std::_Exit(sent ? 0 : 1);
+    }
+    ::close(pipe[1]);
+    double seconds = -1;
+    const bool received = child > 0 && ::read(pipe[0], &seconds, sizeof seconds) == sizeof seconds;
+    ::close(pipe[0]);
+    int status = 0;
+    if (!received || ::waitpid(child, &status, 0) != child || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+        std::fprintf(stderr, "bench_db: the timed child failed\n");
+        std::exit(1);
+    }
+    return seconds;
+}
+
 void Load(benchmark::State& state, bool compress)
 {
     const TFolder& folder = Files(compress);
-    for (auto _ : state) {
-        TDataBase db(folder.Dir());
-        db.Load();
-        benchmark::DoNotOptimize(db.StudentCount());
-    }
+    for (auto _ : state)
+        state.SetIterationTime(TimeInChild([&] {
+            TDataBase db(folder.Dir());
+            db.Load();
+            if (db.StudentCount() != kFaculties * kGroups * kStudents)
+                std::_Exit(1);
+        }));
 }
 
-// The yardstick for a plain load: reading both files and parsing their INI
-// texts, without building the model.
+// The yardstick for a plain load: reading both files as the database reads
+// them and parsing their INI texts, without building the model.
 void BM_ReadTextPlain(benchmark::State& state)
 {
     const TFolder& folder = Files(false);
-    for (auto _ : state) {
-        for (const char* name : {"Students.dat", "Tests.dat"}) {
-            // Read in one piece, as the database reads its files.
-            std::ifstream in(folder.path / name, std::ios::binary | std::ios::ate);
-            std::string text(std::size_t(in.tellg()), '\0');
-            in.seekg(0);
-            in.read(text.data(), std::streamsize(text.size()));
-            TIniFile ini;
-            ini.LoadFromOwnedBuffer(std::move(text));
-            benchmark::DoNotOptimize(ini.SectionCount());
-        }
-    }
+    for (auto _ : state)
+        state.SetIterationTime(TimeInChild([&] {
+            for (const char* name : {"Students.dat", "Tests.dat"}) {
+                TIniFile ini;
+                ini.LoadFromOwnedBuffer(ReadDatabaseFile(folder.Dir(), name));
+                benchmark::DoNotOptimize(ini.SectionCount());
+            }
+        }));
 }
 
 void BM_SavePlain(benchmark::State& state)
@@ -164,9 +195,9 @@ void BM_LoadCompressed(benchmark::State& state)
 }
 
 // The loads first: the saves fill a database in this process.
-BENCHMARK(BM_ReadTextPlain)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(BM_LoadPlain)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(BM_LoadCompressed)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_ReadTextPlain)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
+BENCHMARK(BM_LoadPlain)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
+BENCHMARK(BM_LoadCompressed)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
 BENCHMARK(BM_SavePlain)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_SaveCompressed)->Unit(benchmark::kMillisecond)->Iterations(2);
 

@@ -72,12 +72,14 @@ private:
     std::uint32_t Capacity = kInPlace;
 };
 
+// The 32-bit fields side by side: half a million entries of a large faculty
+// then take 64 bytes each instead of 72.
 struct TDBTestLog {
     TUID TestUID = 0;
-    std::int32_t Variant = 0; ///< 1-based; 0 when the tasks came from random variants
     TDateTime StartTime = 0;
-    std::int32_t Duration = 0; ///< seconds
     double Grade = 0;          ///< 2.0..5.0; 0 for an interrupted attempt
+    std::int32_t Variant = 0;  ///< 1-based; 0 when the tasks came from random variants
+    std::int32_t Duration = 0; ///< seconds
     TDBUsExercises UsExercises;
 };
 
@@ -245,6 +247,10 @@ private:
     std::int32_t TestIndexOf(TUID TestUID);
     void ReadSettingsFile();
     std::string ReadDataFile(std::string_view FileName, const TDataFileInfo& Info, std::int32_t& FileSize);
+    bool ReadSaved(TTextLines& Lines, const std::uint32_t* DataCrc, bool Students);
+    bool ReadSavedFile(std::string_view FileName, const TDataFileInfo& Info, std::int32_t& FileSize);
+    bool ReadSavedStudents(TTextLines& Lines);
+    bool ReadSavedTests(TTextLines& Lines);
     void ParseStudents(std::string Text, std::string_view FileName);
     void ParseTests(std::string Text, std::string_view FileName);
     void LoadFiles();

@@ -11,6 +11,7 @@
 
 #include <cerrno>
 #include <climits>
+#include <cstring>
 #include <memory>
 
 namespace nerrik {
@@ -324,6 +325,84 @@ std::string DecodeDataFile(std::string&& Bytes, const TDataFileInfo& Info, bool 
 std::string ReadDatabaseFile(const std::string& Dir, std::string_view FileName)
 {
     return ReadWhole(Dir, FileName, FileName == kSettingsFile ? long(kSettingsSize) : -1);
+}
+
+TTextLines::TTextLines(std::string_view Text) : Pos(Text.data()), End(Text.data() + Text.size()) {}
+
+TTextLines::TTextLines(const std::string& Dir, std::string_view FileName, std::size_t Piece)
+{
+    Fd = ::open(PathOf(Dir, FileName).c_str(), O_RDONLY | O_CLOEXEC);
+    struct stat info {};
+    if (Fd < 0 || ::fstat(Fd, &info) != 0 || !S_ISREG(info.st_mode) || info.st_size > INT32_MAX) {
+        Sound = false;
+        return;
+    }
+    Size = std::uint64_t(info.st_size);
+    // Lines are short: a small piece at a time, grown only for a longer line.
+    Buffer.resize(std::size_t(std::min<std::uint64_t>(Size, std::max<std::size_t>(Piece, 1))) + 1);
+    Pos = End = Buffer.data();
+}
+
+TTextLines::~TTextLines()
+{
+    if (Fd >= 0)
+        ::close(Fd);
+}
+
+// Keeps the unfinished line and reads the next piece behind it; false at the
+// end of the file or on a failure.
+bool TTextLines::Refill()
+{
+    if (!Sound || Taken == Size)
+        return false;
+    const std::size_t kept = std::size_t(End - Pos);
+    const std::size_t from = std::size_t(Pos - Buffer.data());
+    if (kept == Buffer.size())
+        Buffer.resize(Buffer.size() * 2);
+    std::memmove(Buffer.data(), Buffer.data() + from, kept);
+    char* const free = Buffer.data() + kept;
+    const auto wanted = std::size_t(std::min<std::uint64_t>(Buffer.size() - kept, Size - Taken));
+    ssize_t n;
+    do
+        n = ::read(Fd, free, wanted);
+    while (n < 0 && errno == EINTR);
+    if (n <= 0) {
+        Sound = false;
+        return false;
+    }
+    TakenCrc = Crc32Update(TakenCrc, free, std::uint32_t(n));
+    Taken += std::uint64_t(n);
+    Pos = Buffer.data();
+    End = free + n;
+    return true;
+}
+
+bool TTextLines::Next(std::string_view& Line)
+{
+    for (;;) {
+        for (const char* from = Pos; from < End;) {
+            const auto* cr = static_cast<const char*>(std::memchr(from, '\r', std::size_t(End - from)));
+            if (!cr || cr + 1 == End)
+                break;
+            if (cr[1] != '\n') {
+                from = cr + 1;
+                continue;
+            }
+            Line = std::string_view(Pos, std::size_t(cr - Pos));
+            Pos = cr + 2;
+            from = Pos;
+            if (!Line.empty())
+                return true;
+        }
+        if (!Refill()) {
+            // The last line has no CR LF; a final lone CR is none of it.
+            Line = std::string_view(Pos, std::size_t(End - Pos));
+            Pos = End;
+            if (!Line.empty() && Line.back() == '\r')
+                Line.remove_suffix(1);
+            return !Line.empty();
+        }
+    }
 }
 
 int ExistingDatabaseFiles(const std::string& Dir)

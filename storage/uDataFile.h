@@ -72,6 +72,43 @@ std::string DecodeDataFile(std::string&& Bytes, const TDataFileInfo& Info, bool 
 /// Reads a whole file of the database folder; raises the access or read message.
 std::string ReadDatabaseFile(const std::string& Dir, std::string_view FileName);
 
+/// The lines of a data file's INI text as TIniFile splits them: at CR LF only,
+/// a final lone CR dropped, empty lines skipped. A line holds until the next
+/// call of Next.
+class TTextLines {
+public:
+    /// The lines of a text the caller keeps.
+    explicit TTextLines(std::string_view Text);
+    /// The lines of a plain data file of the folder, read Piece bytes at a time,
+    /// so that its text is never held whole; an unreadable file ends the lines
+    /// and Good() says so.
+    TTextLines(const std::string& Dir, std::string_view FileName, std::size_t Piece = 1 << 20);
+    TTextLines(const TTextLines&) = delete;
+    TTextLines& operator=(const TTextLines&) = delete;
+    ~TTextLines();
+
+    bool Next(std::string_view& Line);
+    /// Bytes not yet taken: what the rest of the text can hold at most.
+    std::size_t Left() const { return std::size_t(End - Pos) + std::size_t(Size - Taken); }
+    /// False once the file could not be opened or read whole.
+    bool Good() const { return Sound; }
+    /// The file's size; the CRC-32 of the bytes read from it so far.
+    std::uint64_t FileSize() const { return Size; }
+    std::uint32_t Crc() const { return TakenCrc; }
+
+private:
+    bool Refill();
+
+    int Fd = -1;
+    bool Sound = true;
+    std::uint64_t Size = 0;  ///< bytes of the file
+    std::uint64_t Taken = 0; ///< of them read into Buffer
+    std::uint32_t TakenCrc = 0;
+    std::vector<char> Buffer;
+    const char* Pos = nullptr;
+    const char* End = nullptr;
+};
+
 /// Which of the three files exist in Dir, as SaveSettings (1), SaveStudents (2), SaveTests (4) bits.
 int ExistingDatabaseFiles(const std::string& Dir);
 
