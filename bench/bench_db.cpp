@@ -14,7 +14,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 
 namespace {
 
@@ -162,19 +161,35 @@ void Load(benchmark::State& state, bool compress)
         }));
 }
 
-// The yardstick for a plain load: reading both files as the database reads
-// them and parsing their INI texts, without building the model.
-void BM_ReadTextPlain(benchmark::State& state)
+// The yardstick of a load: reading the text of both files as the database
+// reads it (decompressed and checked when stored so) and parsing it as INI
+// documents, without building the model.
+void ReadText(benchmark::State& state, bool compress)
 {
-    const TFolder& folder = Files(false);
+    const TFolder& folder = Files(compress);
     for (auto _ : state)
         state.SetIterationTime(TimeInChild([&] {
-            for (const char* name : {"Students.dat", "Tests.dat"}) {
+            const TDBSettings settings = DecodeSettings(ReadDatabaseFile(folder.Dir(), kSettingsFile));
+            const TDataFileInfo infos[] = {
+                {settings.StudentsSize, settings.StudentsFileCrc, settings.StudentsDataCrc},
+                {settings.TestsSize, settings.TestsFileCrc, settings.TestsDataCrc}};
+            const char* names[] = {kStudentsFile, kTestsFile};
+            for (int i = 0; i < 2; ++i) {
                 TIniFile ini;
-                ini.LoadFromOwnedBuffer(ReadDatabaseFile(folder.Dir(), name));
+                ini.LoadFromOwnedBuffer(
+                    DecodeDataFile(ReadDatabaseFile(folder.Dir(), names[i]), infos[i], settings.CheckSum, names[i]));
                 benchmark::DoNotOptimize(ini.SectionCount());
             }
         }));
+}
+
+void BM_ReadTextPlain(benchmark::State& state)
+{
+    ReadText(state, false);
+}
+void BM_ReadTextCompressed(benchmark::State& state)
+{
+    ReadText(state, true);
 }
 
 void BM_SavePlain(benchmark::State& state)
@@ -197,6 +212,7 @@ void BM_LoadCompressed(benchmark::State& state)
 // The loads first: the saves fill a database in this process.
 BENCHMARK(BM_ReadTextPlain)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
 BENCHMARK(BM_LoadPlain)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
+BENCHMARK(BM_ReadTextCompressed)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
 BENCHMARK(BM_LoadCompressed)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
 BENCHMARK(BM_SavePlain)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_SaveCompressed)->Unit(benchmark::kMillisecond)->Iterations(2);

@@ -758,13 +758,18 @@ void TDataBase::UpdateStatistics(std::int32_t FacultyIndex, std::int32_t GroupIn
     auto& student = Faculties.at(std::size_t(FacultyIndex))
                         .Groups.at(std::size_t(GroupIndex))
                         .Students.at(std::size_t(StudentIndex));
-    std::vector<TUID> tests;
-    tests.reserve(student.TestLog.size());
+    // A log of usual length is counted without an allocation.
+    std::array<TUID, 64> local;
+    std::vector<TUID> large;
+    if (student.TestLog.size() > local.size())
+        large.resize(student.TestLog.size());
+    TUID* const tests = large.empty() ? local.data() : large.data();
     std::int32_t unfinished = 0;
     std::int32_t finished = 0;
     double sum = 0;
+    std::size_t count = 0;
     for (const auto& entry : student.TestLog) {
-        tests.push_back(entry.TestUID);
+        tests[count++] = entry.TestUID;
         if (entry.Grade == 0) {
             ++unfinished;
         } else {
@@ -772,8 +777,8 @@ void TDataBase::UpdateStatistics(std::int32_t FacultyIndex, std::int32_t GroupIn
             sum += entry.Grade;
         }
     }
-    std::sort(tests.begin(), tests.end());
-    student.TestsChosen = std::int32_t(std::unique(tests.begin(), tests.end()) - tests.begin());
+    std::sort(tests, tests + count);
+    student.TestsChosen = std::int32_t(std::unique(tests, tests + count) - tests);
     student.Attempts = std::int32_t(student.TestLog.size());
     student.UnfinishedAttempts = unfinished;
     student.AverageGrade = finished > 0 ? sum / finished : 0;
@@ -1063,12 +1068,16 @@ std::string TDataBase::TestsText() const
 
 void TDataBase::ParseStudentsText(std::string_view Text, std::string_view FileName)
 {
-    WrapIniErrors([&] { ParseStudents(std::string(Text), FileName); });
+    TTextLines lines(Text);
+    if (!ReadSaved(lines, nullptr, true))
+        WrapIniErrors([&] { ParseStudents(std::string(Text), FileName); });
 }
 
 void TDataBase::ParseTestsText(std::string_view Text, std::string_view FileName)
 {
-    WrapIniErrors([&] { ParseTests(std::string(Text), FileName); });
+    TTextLines lines(Text);
+    if (!ReadSaved(lines, nullptr, false))
+        WrapIniErrors([&] { ParseTests(std::string(Text), FileName); });
 }
 
 namespace {
@@ -1358,9 +1367,6 @@ bool TDataBase::ReadSavedTests(TTextLines& Lines)
 
 void TDataBase::ParseStudents(std::string Text, std::string_view FileName)
 {
-    TTextLines lines(Text);
-    if (ReadSaved(lines, nullptr, true))
-        return;
     TIniFile ini;
     if (!ini.LoadFromOwnedBuffer(std::move(Text)))
         RaiseFileData(FileName);
@@ -1437,9 +1443,6 @@ void TDataBase::ParseStudents(std::string Text, std::string_view FileName)
 
 void TDataBase::ParseTests(std::string Text, std::string_view FileName)
 {
-    TTextLines lines(Text);
-    if (ReadSaved(lines, nullptr, false))
-        return;
     TIniFile ini;
     if (!ini.LoadFromOwnedBuffer(std::move(Text)))
         RaiseFileData(FileName);
@@ -1526,11 +1529,21 @@ void TDataBase::ReadSettingsFile()
     Settings = DecodeSettings(ReadDatabaseFile(Folder, kSettingsFile));
 }
 
-std::string TDataBase::ReadDataFile(std::string_view FileName, const TDataFileInfo& Info, std::int32_t& FileSize)
+// A data file read whole: a text as saved goes the one-pass way, any other
+// the general one.
+void TDataBase::ReadDataFile(std::string_view FileName, const TDataFileInfo& Info, std::int32_t& FileSize)
 {
     std::string bytes = ReadDatabaseFile(Folder, FileName);
     FileSize = std::int32_t(bytes.size());
-    return DecodeDataFile(std::move(bytes), Info, Settings.CheckSum, FileName);
+    TDataText text(std::move(bytes), Info, Settings.CheckSum, FileName);
+    const bool students = FileName == kStudentsFile;
+    TTextLines lines(text.View());
+    if (ReadSaved(lines, nullptr, students))
+        return;
+    if (students)
+        ParseStudents(std::move(text).Take(), FileName);
+    else
+        ParseTests(std::move(text).Take(), FileName);
 }
 
 void TDataBase::LoadFiles()
@@ -1547,12 +1560,12 @@ void TDataBase::LoadFiles()
     Status("Загрузка данных файла Students.dat..."_cpv);
     const TDataFileInfo students{Settings.StudentsSize, Settings.StudentsFileCrc, Settings.StudentsDataCrc};
     if (!ReadSavedFile(kStudentsFile, students, StudentsFileSize))
-        ParseStudents(ReadDataFile(kStudentsFile, students, StudentsFileSize), kStudentsFile);
+        ReadDataFile(kStudentsFile, students, StudentsFileSize);
 
     Status("Загрузка данных файла Tests.dat..."_cpv);
     const TDataFileInfo tests{Settings.TestsSize, Settings.TestsFileCrc, Settings.TestsDataCrc};
     if (!ReadSavedFile(kTestsFile, tests, TestsFileSize))
-        ParseTests(ReadDataFile(kTestsFile, tests, TestsFileSize), kTestsFile);
+        ReadDataFile(kTestsFile, tests, TestsFileSize);
 }
 
 void TDataBase::Load()

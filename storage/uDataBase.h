@@ -246,7 +246,7 @@ private:
     TDBStudent& StudentOf(TUID StudentUID);
     std::int32_t TestIndexOf(TUID TestUID);
     void ReadSettingsFile();
-    std::string ReadDataFile(std::string_view FileName, const TDataFileInfo& Info, std::int32_t& FileSize);
+    void ReadDataFile(std::string_view FileName, const TDataFileInfo& Info, std::int32_t& FileSize);
     bool ReadSaved(TTextLines& Lines, const std::uint32_t* DataCrc, bool Students);
     bool ReadSavedFile(std::string_view FileName, const TDataFileInfo& Info, std::int32_t& FileSize);
     bool ReadSavedStudents(TTextLines& Lines);

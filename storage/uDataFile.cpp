@@ -299,11 +299,10 @@ std::string DecodeDataFile(std::string_view Bytes, const TDataFileInfo& Info, bo
     return DecodeDataFile(std::string(Bytes), Info, CheckSum, FileName);
 }
 
-std::string DecodeDataFile(std::string&& Bytes, const TDataFileInfo& Info, bool CheckSum, std::string_view FileName)
+TDataText::TDataText(std::string&& Bytes, const TDataFileInfo& Info, bool CheckSum, std::string_view FileName)
 {
-    std::string text;
     if (Info.FileCrc == Info.DataCrc) {
-        text = std::move(Bytes);
+        Plain = std::move(Bytes);
     } else {
         if (Crc(Bytes) != Info.FileCrc)
             FailChecksum(FileName);
@@ -311,15 +310,26 @@ std::string DecodeDataFile(std::string&& Bytes, const TDataFileInfo& Info, bool 
             FailData(FileName);
         // Left uninitialised: the codec writes what it produces, and a damaged
         // size must not cost touching memory that is never used.
-        std::unique_ptr<std::uint8_t[]> buffer(new std::uint8_t[Info.Size + 1024]);
+        Decoded.reset(new char[Info.Size + 1024]);
+        Size = Info.Size;
         if (!CmlDecompress(reinterpret_cast<const std::uint8_t*>(Bytes.data()), std::int32_t(Bytes.size()),
-                           buffer.get(), std::int32_t(Info.Size)))
+                           reinterpret_cast<std::uint8_t*>(Decoded.get()), std::int32_t(Info.Size)))
             FailCodec();
-        text.assign(reinterpret_cast<const char*>(buffer.get()), Info.Size);
     }
-    if (CheckSum && Crc(text) != Info.DataCrc)
+    if (CheckSum && Crc(View()) != Info.DataCrc)
         FailChecksum(FileName);
-    return text;
+}
+
+std::string TDataText::Take() &&
+{
+    if (Decoded)
+        return std::string(View());
+    return std::move(Plain);
+}
+
+std::string DecodeDataFile(std::string&& Bytes, const TDataFileInfo& Info, bool CheckSum, std::string_view FileName)
+{
+    return TDataText(std::move(Bytes), Info, CheckSum, FileName).Take();
 }
 
 std::string ReadDatabaseFile(const std::string& Dir, std::string_view FileName)

@@ -8,6 +8,7 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -64,6 +65,22 @@ std::string EncodeDataFile(std::string_view Text, bool Compress, std::uint32_t M
 /// The same, a text to be stored plain becoming the bytes without a copy.
 std::string EncodeDataFile(std::string&& Text, bool Compress, std::uint32_t MaxChain, TDataFileInfo& Info,
                            std::string_view FileName);
+/// The INI text of a data file's bytes, kept where it was decoded: in the
+/// bytes themselves for a plain file, in the codec's buffer for a compressed
+/// one. CheckSum also verifies the text's CRC.
+class TDataText {
+public:
+    TDataText(std::string&& Bytes, const TDataFileInfo& Info, bool CheckSum, std::string_view FileName);
+    std::string_view View() const { return Decoded ? std::string_view(Decoded.get(), Size) : std::string_view(Plain); }
+    /// The text as a string of its own: the bytes of a plain file, a copy of a decoded one.
+    std::string Take() &&;
+
+private:
+    std::string Plain;
+    std::unique_ptr<char[]> Decoded;
+    std::size_t Size = 0;
+};
+
 /// The INI text of a data file's bytes; CheckSum also verifies the text's CRC.
 std::string DecodeDataFile(std::string_view Bytes, const TDataFileInfo& Info, bool CheckSum, std::string_view FileName);
 /// The same, taking over the bytes of a plain file as the text instead of copying them.
