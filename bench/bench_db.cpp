@@ -170,9 +170,8 @@ void ReadText(benchmark::State& state, bool compress)
     for (auto _ : state)
         state.SetIterationTime(TimeInChild([&] {
             const TDBSettings settings = DecodeSettings(ReadDatabaseFile(folder.Dir(), kSettingsFile));
-            const TDataFileInfo infos[] = {
-                {settings.StudentsSize, settings.StudentsFileCrc, settings.StudentsDataCrc},
-                {settings.TestsSize, settings.TestsFileCrc, settings.TestsDataCrc}};
+            const TDataFileInfo infos[] = {{settings.StudentsSize, settings.StudentsFileCrc, settings.StudentsDataCrc},
+                                           {settings.TestsSize, settings.TestsFileCrc, settings.TestsDataCrc}};
             const char* names[] = {kStudentsFile, kTestsFile};
             for (int i = 0; i < 2; ++i) {
                 TIniFile ini;

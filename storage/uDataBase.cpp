@@ -98,11 +98,12 @@ std::size_t SplitList(std::string_view list, std::vector<std::string_view>& item
 bool ScanDigits(const char*& p, const char* end, std::int32_t& value)
 {
     const char* const start = p;
-    std::int64_t number = 0;
-    while (p < end && *p >= '0' && *p <= '9' && p - start < 10)
-        number = number * 10 + (*p++ - '0');
+    const char* const last = end - start > 10 ? start + 10 : end;
+    std::uint64_t number = 0;
+    for (unsigned digit; p < last && (digit = unsigned(*p) - '0') <= 9; ++p)
+        number = number * 10 + digit;
     value = std::int32_t(number);
-    return p != start && number <= INT32_MAX && (p == end || *p < '0' || *p > '9');
+    return p != start && number <= INT32_MAX && (p == end || unsigned(*p) - '0' > 9);
 }
 
 bool ScanChar(const char*& p, const char* end, char c)
@@ -119,9 +120,17 @@ bool ScanChar(const char*& p, const char* end, char c)
 // the general reader then takes.
 bool ScanLogEntry(std::string_view value, TDBTestLog& entry)
 {
-    if (value.size() < 17 || value[16] != ',' ||
-        !std::all_of(value.begin(), value.begin() + 16, [](char c) { return HexDigit(c) >= 0; }))
+    if (value.size() < 17 || value[16] != ',')
         return false;
+    // The identifier as StrToUID reads it, lowest byte first.
+    std::uint64_t uid = 0;
+    for (std::size_t i = 8; i-- > 0;) {
+        const int high = HexDigit(value[2 * i]);
+        const int low = HexDigit(value[2 * i + 1]);
+        if ((high | low) < 0)
+            return false;
+        uid = (uid << 8) | std::uint64_t(high << 4 | low);
+    }
     const char* p = value.data() + 17;
     const char* const end = value.data() + value.size();
     std::int32_t seconds = 0;
@@ -148,7 +157,7 @@ bool ScanLogEntry(std::string_view value, TDBTestLog& entry)
                 return false;
         }
     }
-    entry.TestUID = StrToUID(value.substr(0, 16));
+    entry.TestUID = static_cast<TUID>(uid);
     entry.StartTime = SecondsToDateTime(seconds);
     // Both are exact integers, so the quotient rounds as the decimal text does.
     entry.Grade = (double(whole) * 10000 + fraction) / 10000.0;
@@ -722,13 +731,6 @@ void TDBUsExercises::reserve(std::size_t NewCapacity)
     Heap = items;
     Count = count;
     Capacity = std::uint32_t(NewCapacity);
-}
-
-void TDBUsExercises::push_back(TDBUsExercise Item)
-{
-    if (Count == Capacity)
-        reserve(std::size_t(Capacity) * 2);
-    data()[Count++] = Item;
 }
 
 // ---- Test log and restrictions ----

@@ -49,7 +49,12 @@ public:
     std::size_t size() const { return Count; }
     bool empty() const { return Count == 0; }
     void reserve(std::size_t Capacity);
-    void push_back(TDBUsExercise Item);
+    void push_back(TDBUsExercise Item)
+    {
+        if (Count == Capacity)
+            reserve(std::size_t(Capacity) * 2);
+        data()[Count++] = Item;
+    }
     TDBUsExercise* data() { return Capacity > kInPlace ? Heap : InPlace; }
     const TDBUsExercise* data() const { return Capacity > kInPlace ? Heap : InPlace; }
     TDBUsExercise& operator[](std::size_t Index) { return data()[Index]; }
