@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <cstdint>
+#include <cstdlib>
 #include <exception>
 #include <filesystem>
 #include <fstream>
@@ -19,8 +20,34 @@ namespace {
 
 using namespace nerrik;
 
+// What a text gives, as one comparable text: the database saved again, or the failure.
+std::string Outcome(bool students, std::string_view text)
+{
+    TDataBase db("/nonexistent/");
+    try {
+        if (students)
+            db.ParseStudentsText(text);
+        else
+            db.ParseTestsText(text);
+        return (students ? db.StudentsText() : db.TestsText()) + std::to_string(db.UIDCount());
+    } catch (const std::exception& e) {
+        return e.what();
+    }
+}
+
+// A text as saved is read in one pass, any other by the general reader; a
+// leading comment line, which only the general reader takes, must change
+// nothing but an empty text.
+void CompareReaders(bool students, std::string_view text)
+{
+    if (!text.empty() && Outcome(students, text) != Outcome(students, ";\r\n" + std::string(text)))
+        std::abort();
+}
+
 void ParseBoth(std::string_view students, std::string_view tests)
 {
+    CompareReaders(true, students);
+    CompareReaders(false, tests);
     TDataBase db("/nonexistent/");
     try {
         db.ParseStudentsText(students);
