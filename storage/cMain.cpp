@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include <immintrin.h>
 #include <unistd.h>
 
 namespace nerrik {
@@ -460,23 +461,27 @@ private:
         scanSlots_ = slots;
     }
 
-    void ScanSearch(const std::uint8_t* data, std::int32_t n, std::int32_t p, int& bestLength, std::int32_t& bestPos,
-                    int beat) const
-    {
-        const int b = Hash(data + p);
-        const std::int32_t* ring = rings_[b];
-        const std::uint64_t* prefixes = prefixes_.get() + std::size_t(b) * scanSlots_;
-        const int limit = int(std::min<std::int32_t>(kMaxMatch, n - p));
-        const std::uint8_t* here = data + p;
-        std::uint64_t head;
-        std::memcpy(&head, here, 8);
-        int best = std::min(beat, limit);
+    /// One direct walk: the best match so far and the bytes a candidate must
+    /// share with the position to beat it.
+    struct TScan {
+        const std::uint8_t* data;
+        const std::uint8_t* here;
+        const std::int32_t* ring;
+        const std::uint64_t* prefixes;
+        std::int32_t p;
+        int limit;
+        int best;
         std::int32_t found = -1;
-        // the bytes a candidate must share to beat best
-        std::uint64_t mask = best >= 7 ? ~std::uint64_t(0) : (std::uint64_t(1) << (8 * (best + 1))) - 1;
-        // Positions grow from the oldest entry to the newest, so the first
-        // one out of the window ends the walk.
-        const auto visit = [&](std::int32_t i) {
+        std::uint64_t head = 0;
+        std::uint64_t mask = 0;
+
+        void SetMask() { mask = best >= 7 ? ~std::uint64_t(0) : (std::uint64_t(1) << (8 * (best + 1))) - 1; }
+
+        // Entry i of the ring; false once the walk is over. Positions grow
+        // from the oldest entry to the newest, so the first one out of the
+        // window ends it.
+        bool Visit(std::int32_t i)
+        {
             const std::uint64_t diff = prefixes[i] ^ head;
             if ((diff & mask) != 0)
                 return true;
@@ -490,30 +495,77 @@ private:
                 return true;
             else
                 length = CommonLength(here, data + q, limit);
-            if (length > best && (length > 2 || q == p - 1)) {
+            if (length > best) {
                 best = length;
                 found = q;
                 if (best == limit)
                     return false;
-                mask = best >= 7 ? ~std::uint64_t(0) : (std::uint64_t(1) << (8 * (best + 1))) - 1;
+                SetMask();
             }
             return true;
-        };
-        const auto walk = [&](std::int32_t from, std::int32_t to) {
+        }
+
+        // Entries from down to to, newest first.
+        bool Walk(std::int32_t from, std::int32_t to)
+        {
             for (std::int32_t i = from; i >= to; --i)
-                if (!visit(i))
+                if (!Visit(i))
                     return false;
             return true;
+        }
+
+        // The same, four prefixes judged at once; only those that pass are visited.
+        __attribute__((target("avx2"))) bool WalkWide(std::int32_t from, std::int32_t to)
+        {
+            const __m256i heads = _mm256_set1_epi64x(std::int64_t(head));
+            std::int32_t i = from;
+            for (; i - 3 >= to; i -= 4) {
+                const __m256i diff =
+                    _mm256_xor_si256(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(prefixes + i - 3)), heads);
+                const __m256i masked = _mm256_and_si256(diff, _mm256_set1_epi64x(std::int64_t(mask)));
+                auto pass = unsigned(
+                    _mm256_movemask_pd(_mm256_castsi256_pd(_mm256_cmpeq_epi64(masked, _mm256_setzero_si256()))));
+                while (pass != 0) {
+                    const int k = 31 - __builtin_clz(pass);
+                    pass &= ~(1u << k);
+                    if (!Visit(i - 3 + k))
+                        return false;
+                }
+            }
+            return Walk(i, to);
+        }
+    };
+
+    void ScanSearch(const std::uint8_t* data, std::int32_t n, std::int32_t p, int& bestLength, std::int32_t& bestPos,
+                    int beat) const
+    {
+        const int b = Hash(data + p);
+        TScan scan{data,      data + p,
+                   rings_[b], prefixes_.get() + std::size_t(b) * scanSlots_,
+                   p,         int(std::min<std::int32_t>(kMaxMatch, n - p)),
+                   0};
+        std::memcpy(&scan.head, scan.here, 8);
+        // A match of 2 counts only at distance 1, that is from the newest
+        // entry (p - 1 was inserted last); the walk looks for 3 or more.
+        scan.best = std::min(std::max(beat, 2), scan.limit);
+        scan.SetMask();
+        const auto walk = [&](std::int32_t from, std::int32_t to) {
+            return wide_ ? scan.WalkWide(from, to) : scan.Walk(from, to);
         };
         const std::int32_t newest = std::int32_t(newest_[b]);
-        if (best < limit) {
-            if (ring[0] == kEmpty)
+        if (scan.best < scan.limit) {
+            if (scan.ring[0] == kEmpty)
                 walk(newest, 1);
             else if (walk(newest, 0))
                 walk(std::int32_t(capacity_[b]) - 1, newest + 1);
         }
-        bestLength = found < 0 ? 1 : best;
-        bestPos = found;
+        if (scan.found < 0 && beat < 2 && scan.ring[newest] == p - 1 && scan.here[-1] == scan.here[0] &&
+            scan.here[0] == scan.here[1]) {
+            scan.best = 2;
+            scan.found = p - 1;
+        }
+        bestLength = scan.found < 0 ? 1 : scan.best;
+        bestPos = scan.found;
     }
 
     /// The plain walk over the ring, newest to oldest.
@@ -608,6 +660,7 @@ private:
     std::uint64_t budget_;
     std::uint64_t inUse_ = 0;
     std::uint32_t initialCapacity_;
+    const bool wide_ = __builtin_cpu_supports("avx2");
 };
 
 std::unique_ptr<TMatchFinder> Finder;
