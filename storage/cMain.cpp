@@ -225,7 +225,15 @@ constexpr std::int32_t kEmpty = std::numeric_limits<std::int32_t>::min();
 constexpr int kBuckets = 16384;
 
 std::array<std::uint16_t, kMaxMatch + 1> LengthMap; // length -> symbol 257..292
-std::vector<std::uint8_t> DistanceMap;              // distance -> code 0..43
+// Distance -> code 0..43: one entry per distance up to 256, then one per 128
+// distances, every code from 257 on starting at a multiple of 128 plus 1. A
+// table this small stays in the cache.
+std::vector<std::uint8_t> DistanceMap;
+
+int DistanceCode(std::int32_t distance)
+{
+    return DistanceMap[distance <= 256 ? std::size_t(distance) : 257 + (std::size_t(distance - 1) >> 7)];
+}
 
 std::uint64_t ParamMemoryKB = 0;
 std::uint32_t ParamMaxChain = 65408;
@@ -304,8 +312,12 @@ public:
         newest_[b] = k;
         if (scanSlots_ != 0) {
             std::uint64_t& prefix = prefixes_[std::size_t(b) * scanSlots_ + k];
-            prefix = 0;
-            std::memcpy(&prefix, data + p, std::size_t(std::min<std::int32_t>(8, n - p)));
+            if (p + 8 <= n) {
+                std::memcpy(&prefix, data + p, 8);
+            } else {
+                prefix = 0;
+                std::memcpy(&prefix, data + p, std::size_t(n - p));
+            }
             return;
         }
         if (p + 3 < n)
@@ -681,11 +693,11 @@ void BuildMaps()
         for (std::uint32_t length = kLengthCodes[s].base; length < end; ++length)
             LengthMap[length] = std::uint16_t(257 + s);
     }
-    DistanceMap.resize(std::size_t(kWindow) + 1);
+    DistanceMap.resize(257 + (std::size_t(kWindow) >> 7));
     for (int c = 0; c < kDistCodes; ++c) {
         const std::uint32_t end = c + 1 < kDistCodes ? kDistanceCodes[c + 1].base : std::uint32_t(kWindow) + 1;
         for (std::uint32_t distance = kDistanceCodes[c].base; distance < end; ++distance)
-            DistanceMap[distance] = std::uint8_t(c);
+            DistanceMap[distance <= 256 ? distance : 257 + ((distance - 1) >> 7)] = std::uint8_t(c);
     }
 }
 
@@ -914,7 +926,7 @@ struct TCounter {
     void Match(const std::uint8_t* at, int length, std::int32_t distance)
     {
         ++lit[LengthMap[length]];
-        ++dist[DistanceMap[distance]];
+        ++dist[DistanceCode(distance)];
         matches.push_back((std::uint64_t(at - data) << 32) | (std::uint64_t(length) << 19) |
                           std::uint64_t(distance - 1));
     }
@@ -932,7 +944,7 @@ struct TEncoder {
     void Match(const std::uint8_t* at, int length, std::int32_t distance)
     {
         const int symbol = LengthMap[length];
-        const int code = DistanceMap[distance];
+        const int code = DistanceCode(distance);
         const int matchCost = litLength[symbol] + distLength[code];
         if (length == 2 && litLength[at[0]] + litLength[at[1]] <= matchCost) {
             Literal(at[0]);
