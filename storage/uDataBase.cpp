@@ -1147,6 +1147,10 @@ bool TDataBase::ReadSaved(TTextLines& Lines, const std::uint32_t* DataCrc, bool 
     if (Students ? !Faculties.empty() : !Tests.empty())
         return false;
     const std::size_t firstUID = UIDs.size();
+    TDateTime& created = Students ? StudentsCreated : TestsCreated;
+    TDateTime& modified = Students ? StudentsModified : TestsModified;
+    const TDateTime oldCreated = created;
+    const TDateTime oldModified = modified;
     try {
         if ((Students ? ReadSavedStudents(Lines) : ReadSavedTests(Lines)) && Lines.Good() &&
             (!DataCrc || Lines.Crc() == *DataCrc))
@@ -1159,6 +1163,8 @@ bool TDataBase::ReadSaved(TTextLines& Lines, const std::uint32_t* DataCrc, bool 
         Index.erase(UIDs[i]);
     }
     UIDs.resize(firstUID);
+    created = oldCreated;
+    modified = oldModified;
     if (Students)
         Faculties.clear();
     else
