@@ -2,18 +2,16 @@
 // log entries each and 100 tests of 10 variants x 30 tasks, plain and compressed.
 
 #include "storage/uDataBase.h"
-#include "storage/uDataFile.h"
-#include "storage/uIniFile.h"
 #include "storage/uText.h"
 
 #include <benchmark/benchmark.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <string>
 
 namespace {
 
@@ -118,11 +116,19 @@ const TFolder& Files(bool compress)
     return folder;
 }
 
-// Runs Work once in a fresh child process and returns its time in seconds:
-// a user loads a database once, into a heap nothing has used before, and
-// each figure here is that first load.
-template <class Work> double TimeInChild(Work&& work)
+// Runs db_job, which sits beside this program, on the files and gives the
+// time it took in seconds.
+double TimeJob(const char* job, const TFolder& folder)
 {
+    char self[4096];
+    const ssize_t length = ::readlink("/proc/self/exe", self, sizeof self - 1);
+    if (length <= 0) {
+        std::fprintf(stderr, "bench_db: cannot find itself\n");
+        std::exit(1);
+    }
+    self[length] = '\0';
+    const std::string program = fs::path(self).parent_path() / "db_job";
+    const std::string dir = folder.Dir();
     int pipe[2];
     if (::pipe(pipe) != 0) {
         std::fprintf(stderr, "bench_db: no pipe\n");
@@ -130,35 +136,29 @@ template <class Work> double TimeInChild(Work&& work)
     }
     const pid_t child = ::fork();
     if (child == 0) {
+        ::dup2(pipe[1], 1);
         ::close(pipe[0]);
-        const auto start = std::chrono::steady_clock::now();
-        work();
-        const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-        const bool sent = ::write(pipe[1], &seconds, sizeof seconds) == sizeof seconds;
-        std::_Exit(sent ? 0 : 1);
+        ::close(pipe[1]);
+        ::execl(program.c_str(), program.c_str(), job, dir.c_str(), static_cast<char*>(nullptr));
+        std::_Exit(127);
     }
     ::close(pipe[1]);
-    double seconds = -1;
-    const bool received = child > 0 && ::read(pipe[0], &seconds, sizeof seconds) == sizeof seconds;
+    char output[64] = {};
+    const ssize_t got = child > 0 ? ::read(pipe[0], output, sizeof output - 1) : -1;
     ::close(pipe[0]);
     int status = 0;
-    if (!received || ::waitpid(child, &status, 0) != child || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
-        std::fprintf(stderr, "bench_db: the timed child failed\n");
+    if (got <= 0 || ::waitpid(child, &status, 0) != child || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+        std::fprintf(stderr, "bench_db: %s %s failed\n", program.c_str(), job);
         std::exit(1);
     }
-    return seconds;
+    return std::strtod(output, nullptr) / 1000.0;
 }
 
 void Load(benchmark::State& state, bool compress)
 {
     const TFolder& folder = Files(compress);
     for (auto _ : state)
-        state.SetIterationTime(TimeInChild([&] {
-            TDataBase db(folder.Dir());
-            db.Load();
-            if (db.StudentCount() != kFaculties * kGroups * kStudents)
-                std::_Exit(1);
-        }));
+        state.SetIterationTime(TimeJob("load", folder));
 }
 
 // The yardstick of a load: reading the text of both files as the database
@@ -168,18 +168,7 @@ void ReadText(benchmark::State& state, bool compress)
 {
     const TFolder& folder = Files(compress);
     for (auto _ : state)
-        state.SetIterationTime(TimeInChild([&] {
-            const TDBSettings settings = DecodeSettings(ReadDatabaseFile(folder.Dir(), kSettingsFile));
-            const TDataFileInfo infos[] = {{settings.StudentsSize, settings.StudentsFileCrc, settings.StudentsDataCrc},
-                                           {settings.TestsSize, settings.TestsFileCrc, settings.TestsDataCrc}};
-            const char* names[] = {kStudentsFile, kTestsFile};
-            for (int i = 0; i < 2; ++i) {
-                TIniFile ini;
-                ini.LoadFromOwnedBuffer(
-                    DecodeDataFile(ReadDatabaseFile(folder.Dir(), names[i]), infos[i], settings.CheckSum, names[i]));
-                benchmark::DoNotOptimize(ini.SectionCount());
-            }
-        }));
+        state.SetIterationTime(TimeJob("text", folder));
 }
 
 void BM_ReadTextPlain(benchmark::State& state)

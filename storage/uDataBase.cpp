@@ -95,7 +95,7 @@ std::size_t SplitList(std::string_view list, std::vector<std::string_view>& item
 }
 
 // A number of plain digits within range, as the program writes its numbers.
-bool ScanDigits(const char*& p, const char* end, std::int32_t& value)
+[[gnu::always_inline]] inline bool ScanDigits(const char*& p, const char* end, std::int32_t& value)
 {
     const char* const start = p;
     const char* const last = end - start > 10 ? start + 10 : end;
@@ -106,7 +106,7 @@ bool ScanDigits(const char*& p, const char* end, std::int32_t& value)
     return p != start && number <= INT32_MAX && (p == end || unsigned(*p) - '0' > 9);
 }
 
-bool ScanChar(const char*& p, const char* end, char c)
+[[gnu::always_inline]] inline bool ScanChar(const char*& p, const char* end, char c)
 {
     if (p == end || *p != c)
         return false;
