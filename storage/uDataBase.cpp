@@ -13,7 +13,9 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <future>
 #include <numeric>
+#include <optional>
 
 namespace nerrik {
 
@@ -1140,9 +1142,9 @@ struct TSavedText {
 // instead of through an INI document: a large faculty then loads in about the
 // time its text takes to read. Any other text (edited by hand, sections moved
 // or repeated, damaged) is left with the model as it was, for the general
-// reader to take with its own answers and messages; so is a file that fails
-// DataCrc, when given.
-bool TDataBase::ReadSaved(TTextLines& Lines, const std::uint32_t* DataCrc, bool Students)
+// reader to take with its own answers and messages; so is a file that Sound,
+// when given, finds damaged.
+bool TDataBase::ReadSaved(TTextLines& Lines, const std::function<bool()>& Sound, bool Students)
 {
     if (Students ? !Faculties.empty() : !Tests.empty())
         return false;
@@ -1152,8 +1154,7 @@ bool TDataBase::ReadSaved(TTextLines& Lines, const std::uint32_t* DataCrc, bool 
     const TDateTime oldCreated = created;
     const TDateTime oldModified = modified;
     try {
-        if ((Students ? ReadSavedStudents(Lines) : ReadSavedTests(Lines)) && Lines.Good() &&
-            (!DataCrc || Lines.Crc() == *DataCrc))
+        if ((Students ? ReadSavedStudents(Lines) : ReadSavedTests(Lines)) && Lines.Good() && (!Sound || Sound()))
             return true;
     } catch (const ENerrikError&) {
     } catch (const EDBException&) {
@@ -1179,7 +1180,8 @@ bool TDataBase::ReadSavedFile(std::string_view FileName, const TDataFileInfo& In
     if (Info.FileCrc != Info.DataCrc)
         return false;
     TTextLines lines(Folder, FileName);
-    if (!ReadSaved(lines, Settings.CheckSum ? &Info.DataCrc : nullptr, FileName == kStudentsFile))
+    const auto sound = [&] { return !Settings.CheckSum || lines.Crc() == Info.DataCrc; };
+    if (!ReadSaved(lines, sound, FileName == kStudentsFile))
         return false;
     FileSize = std::int32_t(lines.FileSize());
     return true;
@@ -1543,15 +1545,33 @@ void TDataBase::ReadDataFile(std::string_view FileName, const TDataFileInfo& Inf
 {
     std::string bytes = ReadDatabaseFile(Folder, FileName);
     FileSize = std::int32_t(bytes.size());
-    TDataText text(std::move(bytes), Info, Settings.CheckSum, FileName);
+    ReadDataText(FileName, Info, TDataText(std::move(bytes), Info, false, FileName));
+}
+
+// A data file's text decoded unchecked: the text's own CRC, when asked for,
+// is taken on the other processor beside the one-pass read, and a failure
+// still comes before anything the text says.
+void TDataBase::ReadDataText(std::string_view FileName, const TDataFileInfo& Info, TDataText Text)
+{
+    std::future<bool> checked;
+    if (Settings.CheckSum)
+        checked = std::async(std::launch::async, [&Text, crc = Info.DataCrc] { return Text.Sound(crc); });
+    std::optional<bool> sound;
+    const auto soundText = [&] {
+        if (!sound)
+            sound = !checked.valid() || checked.get();
+        return *sound;
+    };
     const bool students = FileName == kStudentsFile;
-    TTextLines lines(text.View());
-    if (ReadSaved(lines, nullptr, students))
+    TTextLines lines(Text.View());
+    if (ReadSaved(lines, soundText, students))
         return;
+    if (!soundText())
+        TDataText::FailChecksum(FileName);
     if (students)
-        ParseStudents(std::move(text).Take(), FileName);
+        ParseStudents(std::move(Text).Take(), FileName);
     else
-        ParseTests(std::move(text).Take(), FileName);
+        ParseTests(std::move(Text).Take(), FileName);
 }
 
 void TDataBase::LoadFiles()
@@ -1567,13 +1587,32 @@ void TDataBase::LoadFiles()
 
     Status("Загрузка данных файла Students.dat..."_cpv);
     const TDataFileInfo students{Settings.StudentsSize, Settings.StudentsFileCrc, Settings.StudentsDataCrc};
+    const TDataFileInfo tests{Settings.TestsSize, Settings.TestsFileCrc, Settings.TestsDataCrc};
+    // A compressed Tests.dat is read and decoded on the other processor while
+    // Students.dat is taken in; its failures still come after those of
+    // Students.dat. The codec is not asked for anything else meanwhile.
+    struct TRead {
+        std::int32_t Size;
+        TDataText Text;
+    };
+    std::future<TRead> testsRead;
+    if (tests.FileCrc != tests.DataCrc)
+        testsRead = std::async(std::launch::async, [folder = Folder, tests] {
+            std::string bytes = ReadDatabaseFile(folder, kTestsFile);
+            const auto size = std::int32_t(bytes.size());
+            return TRead{size, TDataText(std::move(bytes), tests, false, kTestsFile)};
+        });
     if (!ReadSavedFile(kStudentsFile, students, StudentsFileSize))
         ReadDataFile(kStudentsFile, students, StudentsFileSize);
 
     Status("Загрузка данных файла Tests.dat..."_cpv);
-    const TDataFileInfo tests{Settings.TestsSize, Settings.TestsFileCrc, Settings.TestsDataCrc};
-    if (!ReadSavedFile(kTestsFile, tests, TestsFileSize))
+    if (testsRead.valid()) {
+        TRead read = testsRead.get();
+        TestsFileSize = read.Size;
+        ReadDataText(kTestsFile, tests, std::move(read.Text));
+    } else if (!ReadSavedFile(kTestsFile, tests, TestsFileSize)) {
         ReadDataFile(kTestsFile, tests, TestsFileSize);
+    }
 }
 
 void TDataBase::Load()

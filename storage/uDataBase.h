@@ -252,7 +252,8 @@ private:
     std::int32_t TestIndexOf(TUID TestUID);
     void ReadSettingsFile();
     void ReadDataFile(std::string_view FileName, const TDataFileInfo& Info, std::int32_t& FileSize);
-    bool ReadSaved(TTextLines& Lines, const std::uint32_t* DataCrc, bool Students);
+    void ReadDataText(std::string_view FileName, const TDataFileInfo& Info, TDataText Text);
+    bool ReadSaved(TTextLines& Lines, const std::function<bool()>& Sound, bool Students);
     bool ReadSavedFile(std::string_view FileName, const TDataFileInfo& Info, std::int32_t& FileSize);
     bool ReadSavedStudents(TTextLines& Lines);
     bool ReadSavedTests(TTextLines& Lines);

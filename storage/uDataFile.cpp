@@ -316,8 +316,18 @@ TDataText::TDataText(std::string&& Bytes, const TDataFileInfo& Info, bool CheckS
                            reinterpret_cast<std::uint8_t*>(Decoded.get()), std::int32_t(Info.Size)))
             FailCodec();
     }
-    if (CheckSum && Crc(View()) != Info.DataCrc)
+    if (CheckSum && !Sound(Info.DataCrc))
         FailChecksum(FileName);
+}
+
+bool TDataText::Sound(std::uint32_t DataCrc) const
+{
+    return Crc(View()) == DataCrc;
+}
+
+void TDataText::FailChecksum(std::string_view FileName)
+{
+    nerrik::FailChecksum(FileName);
 }
 
 std::string TDataText::Take() &&

@@ -74,6 +74,10 @@ public:
     std::string_view View() const { return Decoded ? std::string_view(Decoded.get(), Size) : std::string_view(Plain); }
     /// The text as a string of its own: the bytes of a plain file, a copy of a decoded one.
     std::string Take() &&;
+    /// Whether the text's CRC-32 is DataCrc; a text decoded unchecked raises,
+    /// when it is not, FailChecksum of its file.
+    bool Sound(std::uint32_t DataCrc) const;
+    [[noreturn]] static void FailChecksum(std::string_view FileName);
 
 private:
     std::string Plain;

@@ -386,6 +386,48 @@ TEST_F(DataBaseFiles, DamagedDataFiles)
     }
 }
 
+// A text whose own CRC is wrong is refused before anything it says, however
+// it is read (as saved or not, from a plain or a compressed file), and a
+// failure of Students.dat comes before one of Tests.dat.
+TEST_F(DataBaseFiles, TextChecksumComesFirst)
+{
+    TDataBase saved(Dir());
+    Fill(saved);
+    const std::string asSaved = saved.StudentsText();
+    const std::string edited = ";\r\n" + asSaved;
+    const auto setSettings = [&](const std::function<void(TDBSettings&)>& change) {
+        TDBSettings settings = DecodeSettings(ReadBytes(dir / "Settings.dat"));
+        change(settings);
+        WriteBytes(dir / "Settings.dat", EncodeSettings(settings));
+    };
+    for (const bool compress : {false, true})
+        for (const std::string* students : {&asSaved, &edited}) {
+            SCOPED_TRACE(std::string(compress ? "compressed, " : "plain, ") +
+                         (students == &asSaved ? "as saved" : "edited"));
+            WriteTexts(*students, saved.TestsText(), compress, true);
+            {
+                TDataBase db(Dir());
+                db.Load();
+                EXPECT_EQ(db.StudentCount(), 2);
+            }
+            setSettings([](TDBSettings& settings) { settings.StudentsDataCrc ^= 1; });
+            if (!compress) {
+                // Plain: the file's CRC is its text's.
+                setSettings([](TDBSettings& settings) { settings.StudentsFileCrc = settings.StudentsDataCrc; });
+            }
+            TDataBase db(Dir());
+            ExpectRaises<ENerrikError>([&] { db.Load(); }, "Ошибка контрольной суммы файла Students.dat"_cp);
+            EXPECT_TRUE(db.Faculties.empty());
+
+            // With Tests.dat damaged as well, Students.dat is named.
+            std::string tests = ReadBytes(dir / "Tests.dat");
+            tests[tests.size() / 2] ^= 0x10;
+            WriteBytes(dir / "Tests.dat", tests);
+            TDataBase both(Dir());
+            ExpectRaises<ENerrikError>([&] { both.Load(); }, "Ошибка контрольной суммы файла Students.dat"_cp);
+        }
+}
+
 TEST_F(DataBaseFiles, WrongTextSizeOfACompressedFile)
 {
     SaveFilled(true);
