@@ -1589,21 +1589,33 @@ void TDataBase::LoadFiles()
     const TDataFileInfo students{Settings.StudentsSize, Settings.StudentsFileCrc, Settings.StudentsDataCrc};
     const TDataFileInfo tests{Settings.TestsSize, Settings.TestsFileCrc, Settings.TestsDataCrc};
     // A compressed Tests.dat is read and decoded on the other processor while
-    // Students.dat is taken in; its failures still come after those of
-    // Students.dat. The codec is not asked for anything else meanwhile.
+    // Students.dat is taken in, once the codec, which serves one thread at a
+    // time, is done with Students.dat; its failures still come after those of
+    // Students.dat.
     struct TRead {
         std::int32_t Size;
         TDataText Text;
     };
     std::future<TRead> testsRead;
-    if (tests.FileCrc != tests.DataCrc)
-        testsRead = std::async(std::launch::async, [folder = Folder, tests] {
-            std::string bytes = ReadDatabaseFile(folder, kTestsFile);
-            const auto size = std::int32_t(bytes.size());
-            return TRead{size, TDataText(std::move(bytes), tests, false, kTestsFile)};
-        });
-    if (!ReadSavedFile(kStudentsFile, students, StudentsFileSize))
-        ReadDataFile(kStudentsFile, students, StudentsFileSize);
+    const auto readTestsAside = [&] {
+        if (tests.FileCrc != tests.DataCrc)
+            testsRead = std::async(std::launch::async, [folder = Folder, tests] {
+                std::string bytes = ReadDatabaseFile(folder, kTestsFile);
+                const auto size = std::int32_t(bytes.size());
+                return TRead{size, TDataText(std::move(bytes), tests, false, kTestsFile)};
+            });
+    };
+    if (students.FileCrc == students.DataCrc) {
+        readTestsAside();
+        if (!ReadSavedFile(kStudentsFile, students, StudentsFileSize))
+            ReadDataFile(kStudentsFile, students, StudentsFileSize);
+    } else {
+        std::string bytes = ReadDatabaseFile(Folder, kStudentsFile);
+        StudentsFileSize = std::int32_t(bytes.size());
+        TDataText text(std::move(bytes), students, false, kStudentsFile);
+        readTestsAside();
+        ReadDataText(kStudentsFile, students, std::move(text));
+    }
 
     Status("Загрузка данных файла Tests.dat..."_cpv);
     if (testsRead.valid()) {
