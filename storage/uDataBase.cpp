@@ -16,6 +16,7 @@
 #include <future>
 #include <numeric>
 #include <optional>
+#include <system_error>
 
 namespace nerrik {
 
@@ -1138,6 +1139,21 @@ struct TSavedText {
 
 } // namespace
 
+namespace {
+
+// Work for the other processor; when no thread can be had, the caller does it
+// when it asks for the result.
+template <class Work> auto Aside(const Work& work) -> std::future<decltype(work())>
+{
+    try {
+        return std::async(std::launch::async, work);
+    } catch (const std::system_error&) {
+        return std::async(std::launch::deferred, work);
+    }
+}
+
+} // namespace
+
 // A data file as Save writes it is read in one pass straight into the model
 // instead of through an INI document: a large faculty then loads in about the
 // time its text takes to read. Any other text (edited by hand, sections moved
@@ -1555,7 +1571,7 @@ void TDataBase::ReadDataText(std::string_view FileName, const TDataFileInfo& Inf
 {
     std::future<bool> checked;
     if (Settings.CheckSum)
-        checked = std::async(std::launch::async, [&Text, crc = Info.DataCrc] { return Text.Sound(crc); });
+        checked = Aside([&Text, crc = Info.DataCrc] { return Text.Sound(crc); });
     std::optional<bool> sound;
     const auto soundText = [&] {
         if (!sound)
@@ -1599,7 +1615,7 @@ void TDataBase::LoadFiles()
     std::future<TRead> testsRead;
     const auto readTestsAside = [&] {
         if (tests.FileCrc != tests.DataCrc)
-            testsRead = std::async(std::launch::async, [folder = Folder, tests] {
+            testsRead = Aside([folder = Folder, tests] {
                 std::string bytes = ReadDatabaseFile(folder, kTestsFile);
                 const auto size = std::int32_t(bytes.size());
                 return TRead{size, TDataText(std::move(bytes), tests, false, kTestsFile)};
