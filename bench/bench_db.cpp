@@ -154,30 +154,24 @@ double TimeJob(const char* job, const TFolder& folder)
     return std::strtod(output, nullptr) / 1000.0;
 }
 
+// A load, timed against its yardstick: reading the text of both files as the
+// database reads it (decompressed and checked when stored so) and parsing it
+// as INI documents, without building the model. The two are taken in turn, so
+// that the machine's drift falls on both alike; "load/text" is the ratio of
+// their sums, the target being at most 1.
 void Load(benchmark::State& state, bool compress)
 {
     const TFolder& folder = Files(compress);
-    for (auto _ : state)
-        state.SetIterationTime(TimeJob("load", folder));
-}
-
-// The yardstick of a load: reading the text of both files as the database
-// reads it (decompressed and checked when stored so) and parsing it as INI
-// documents, without building the model.
-void ReadText(benchmark::State& state, bool compress)
-{
-    const TFolder& folder = Files(compress);
-    for (auto _ : state)
-        state.SetIterationTime(TimeJob("text", folder));
-}
-
-void BM_ReadTextPlain(benchmark::State& state)
-{
-    ReadText(state, false);
-}
-void BM_ReadTextCompressed(benchmark::State& state)
-{
-    ReadText(state, true);
+    double text = 0;
+    double load = 0;
+    for (auto _ : state) {
+        text += TimeJob("text", folder);
+        const double once = TimeJob("load", folder);
+        load += once;
+        state.SetIterationTime(once);
+    }
+    state.counters["text ms"] = text * 1000 / double(state.iterations());
+    state.counters["load/text"] = load / text;
 }
 
 void BM_SavePlain(benchmark::State& state)
@@ -198,10 +192,8 @@ void BM_LoadCompressed(benchmark::State& state)
 }
 
 // The loads first: the saves fill a database in this process.
-BENCHMARK(BM_ReadTextPlain)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
-BENCHMARK(BM_LoadPlain)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
-BENCHMARK(BM_ReadTextCompressed)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
-BENCHMARK(BM_LoadCompressed)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
+BENCHMARK(BM_LoadPlain)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(11);
+BENCHMARK(BM_LoadCompressed)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(11);
 BENCHMARK(BM_SavePlain)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_SaveCompressed)->Unit(benchmark::kMillisecond)->Iterations(2);
 
