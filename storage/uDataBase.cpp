@@ -1557,11 +1557,15 @@ void TDataBase::ReadSettingsFile()
 
 // A data file read whole: a text as saved goes the one-pass way, any other
 // the general one.
-void TDataBase::ReadDataFile(std::string_view FileName, const TDataFileInfo& Info, std::int32_t& FileSize)
+void TDataBase::ReadDataFile(std::string_view FileName, const TDataFileInfo& Info, std::int32_t& FileSize,
+                             const std::function<void()>& Decoded)
 {
     std::string bytes = ReadDatabaseFile(Folder, FileName);
     FileSize = std::int32_t(bytes.size());
-    ReadDataText(FileName, Info, TDataText(std::move(bytes), Info, false, FileName));
+    TDataText text(std::move(bytes), Info, false, FileName);
+    if (Decoded)
+        Decoded();
+    ReadDataText(FileName, Info, std::move(text));
 }
 
 // A data file's text decoded unchecked: the text's own CRC, when asked for,
@@ -1614,24 +1618,18 @@ void TDataBase::LoadFiles()
     };
     std::future<TRead> testsRead;
     const auto readTestsAside = [&] {
-        if (tests.FileCrc != tests.DataCrc)
+        if (tests.FileCrc != tests.DataCrc && !testsRead.valid())
             testsRead = Aside([folder = Folder, tests] {
                 std::string bytes = ReadDatabaseFile(folder, kTestsFile);
                 const auto size = std::int32_t(bytes.size());
                 return TRead{size, TDataText(std::move(bytes), tests, false, kTestsFile)};
             });
     };
-    if (students.FileCrc == students.DataCrc) {
+    // A plain Students.dat does not need the codec at all.
+    if (students.FileCrc == students.DataCrc)
         readTestsAside();
-        if (!ReadSavedFile(kStudentsFile, students, StudentsFileSize))
-            ReadDataFile(kStudentsFile, students, StudentsFileSize);
-    } else {
-        std::string bytes = ReadDatabaseFile(Folder, kStudentsFile);
-        StudentsFileSize = std::int32_t(bytes.size());
-        TDataText text(std::move(bytes), students, false, kStudentsFile);
-        readTestsAside();
-        ReadDataText(kStudentsFile, students, std::move(text));
-    }
+    if (!ReadSavedFile(kStudentsFile, students, StudentsFileSize))
+        ReadDataFile(kStudentsFile, students, StudentsFileSize, readTestsAside);
 
     Status("Загрузка данных файла Tests.dat..."_cpv);
     if (testsRead.valid()) {
