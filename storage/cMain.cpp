@@ -535,8 +535,10 @@ private:
                 const __m256i diff =
                     _mm256_xor_si256(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(prefixes + i - 3)), heads);
                 const __m256i masked = _mm256_and_si256(diff, _mm256_set1_epi64x(std::int64_t(mask)));
-                auto pass = unsigned(
-                    _mm256_movemask_pd(_mm256_castsi256_pd(_mm256_cmpeq_epi64(masked, _mm256_setzero_si256()))));
+                const __m256i same = _mm256_cmpeq_epi64(masked, _mm256_setzero_si256());
+                auto pass = unsigned(_mm256_movemask_pd(_mm256_castsi256_pd(same)));
+                if (pass != 0 && best >= 8)
+                    pass = Beyond(same, i - 3);
                 while (pass != 0) {
                     const int k = 31 - __builtin_clz(pass);
                     pass &= ~(1u << k);
@@ -545,6 +547,24 @@ private:
                 }
             }
             return Walk(i, to);
+        }
+
+        // Of the four entries from i on whose prefixes pass, those that also
+        // share the four bytes up to the best length. Past the prefixes many
+        // candidates agree on all eight bytes and few on the bytes that
+        // decide, so one gather spares a read and a wrong guess for each.
+        __attribute__((target("avx2"))) unsigned Beyond(__m256i same, std::int32_t i) const
+        {
+            const __m128i lanes =
+                _mm256_castsi256_si128(_mm256_permutevar8x32_epi32(same, _mm256_setr_epi32(0, 2, 4, 6, 0, 2, 4, 6)));
+            const __m128i at =
+                _mm_add_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(ring + i)), _mm_set1_epi32(best - 3));
+            const __m128i theirs =
+                _mm_mask_i32gather_epi32(_mm_setzero_si128(), reinterpret_cast<const int*>(data), at, lanes, 1);
+            std::int32_t ours;
+            std::memcpy(&ours, here + best - 3, 4);
+            const __m128i agree = _mm_and_si128(_mm_cmpeq_epi32(theirs, _mm_set1_epi32(ours)), lanes);
+            return unsigned(_mm_movemask_ps(_mm_castsi128_ps(agree)));
         }
     };
 
