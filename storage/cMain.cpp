@@ -221,7 +221,6 @@ void ComputeCodeLengths(const std::uint32_t* counts, int count, int cap, std::ui
 // ---------------------------------------------------------------------------
 // Codec state: maps and match finder
 
-constexpr std::int32_t kEmpty = std::numeric_limits<std::int32_t>::min();
 constexpr int kBuckets = 16384;
 
 std::array<std::uint16_t, kMaxMatch + 1> LengthMap; // length -> symbol 257..292
@@ -243,26 +242,33 @@ std::function<void(std::int32_t)> ParamOnProgress;
 /// 16384 rings of input positions, one per 14-bit hash of two bytes. Each ring
 /// holds positions oldest to newest up to its newest index and grows by the
 /// chain step while the chain limit and the memory budget allow.
+///
+/// Rings of the initial size lie side by side in one block, a ring that grows
+/// moves to a block of its own. Until a ring wraps, its entry 0 stands empty;
+/// a flag says so rather than a mark in the entry, so that a pass touches the
+/// memory of the rings it uses and no other: a text uses a few hundred.
 class TMatchFinder {
 public:
     TMatchFinder(std::uint64_t budget, std::uint32_t chainStep)
         : budget_(budget), initialCapacity_(std::uint32_t(std::min<std::uint64_t>(budget / 65536, chainStep)))
     {
-        rings_.fill(nullptr);
-        for (auto& ring : rings_) {
-            ring = static_cast<std::int32_t*>(std::malloc(sizeof(std::int32_t) * initialCapacity_));
-            if (ring == nullptr)
-                throw std::bad_alloc();
-        }
+        slab_ = static_cast<std::int32_t*>(std::malloc(sizeof(std::int32_t) * initialCapacity_ * kBuckets));
+        if (slab_ == nullptr)
+            throw std::bad_alloc();
+        for (int b = 0; b < kBuckets; ++b)
+            rings_[b] = slab_ + std::size_t(b) * initialCapacity_;
         capacity_.fill(initialCapacity_);
         allocated_.fill(initialCapacity_);
         newest_.fill(0);
+        wrapped_.fill(false);
         inUse_ = std::uint64_t(initialCapacity_) * 65536;
     }
     ~TMatchFinder()
     {
-        for (auto* ring : rings_)
-            std::free(ring);
+        for (int b = 0; b < kBuckets; ++b)
+            if (allocated_[b] > initialCapacity_)
+                std::free(rings_[b]);
+        std::free(slab_);
     }
     TMatchFinder(const TMatchFinder&) = delete;
     TMatchFinder& operator=(const TMatchFinder&) = delete;
@@ -274,10 +280,8 @@ public:
         if (inUse_ > budget_ / 4) {
             for (int b = 0; b < kBuckets; ++b)
                 if (allocated_[b] > initialCapacity_) {
-                    auto* smaller =
-                        static_cast<std::int32_t*>(std::realloc(rings_[b], sizeof(std::int32_t) * initialCapacity_));
-                    if (smaller != nullptr)
-                        rings_[b] = smaller;
+                    std::free(rings_[b]);
+                    rings_[b] = slab_ + std::size_t(b) * initialCapacity_;
                     allocated_[b] = initialCapacity_;
                 }
             capacity_.fill(initialCapacity_);
@@ -303,10 +307,12 @@ public:
         const int b = Hash(data + p);
         std::uint32_t k = newest_[b] + 1;
         if (k == capacity_[b]) {
-            if (capacity_[b] < maxChain && inUse_ < budget_)
+            if (capacity_[b] < maxChain && inUse_ < budget_) {
                 Grow(b, chainStep);
-            else
+            } else {
                 k = 0;
+                wrapped_[b] = true;
+            }
         }
         rings_[b][k] = p;
         newest_[b] = k;
@@ -368,7 +374,7 @@ public:
         const std::int32_t* ring = rings_[b];
         const std::uint32_t newest = newest_[b];
         std::int32_t oldest;
-        if (ring[0] != kEmpty)
+        if (wrapped_[b])
             oldest = ring[newest + 1 == capacity_[b] ? 0 : newest + 1];
         else if (newest != 0)
             oldest = ring[1];
@@ -586,7 +592,7 @@ private:
         };
         const std::int32_t newest = std::int32_t(newest_[b]);
         if (scan.best < scan.limit) {
-            if (scan.ring[0] == kEmpty)
+            if (!wrapped_[b])
                 walk(newest, 1);
             else if (walk(newest, 0))
                 walk(std::int32_t(capacity_[b]) - 1, newest + 1);
@@ -614,9 +620,10 @@ private:
         int best = 1;
         std::int32_t found = -1;
         std::uint32_t index = newest_[b];
-        for (std::uint32_t visited = 0; visited < capacity; ++visited) {
+        const std::uint32_t entries = wrapped_[b] ? capacity : index;
+        for (std::uint32_t visited = 0; visited < entries; ++visited) {
             const std::int32_t q = ring[index];
-            if (q == kEmpty || p - q > kWindow)
+            if (p - q > kWindow)
                 break;
             index = index == 0 ? capacity - 1 : index - 1;
             const std::uint8_t* there = data + q;
@@ -657,9 +664,13 @@ private:
     {
         const std::uint32_t wanted = capacity_[b] + chainStep;
         if (wanted > allocated_[b]) {
-            auto* bigger = static_cast<std::int32_t*>(std::realloc(rings_[b], sizeof(std::int32_t) * wanted));
+            const bool inSlab = allocated_[b] == initialCapacity_;
+            auto* bigger = static_cast<std::int32_t*>(inSlab ? std::malloc(sizeof(std::int32_t) * wanted)
+                                                             : std::realloc(rings_[b], sizeof(std::int32_t) * wanted));
             if (bigger == nullptr)
                 Fail(kErrMemory);
+            if (inSlab)
+                std::memcpy(bigger, rings_[b], sizeof(std::int32_t) * capacity_[b]);
             rings_[b] = bigger;
             allocated_[b] = wanted;
         }
@@ -670,8 +681,7 @@ private:
     void Clear()
     {
         newest_.fill(0);
-        for (auto* ring : rings_)
-            ring[0] = kEmpty;
+        wrapped_.fill(false);
         for (auto& heads : heads_)
             std::fill(heads.begin(), heads.end(), -1);
         std::fill(head3_.begin(), head3_.end(), -1);
@@ -681,6 +691,8 @@ private:
     std::array<std::uint32_t, kBuckets> capacity_;  // capacity in force
     std::array<std::uint32_t, kBuckets> allocated_; // entries actually allocated
     std::array<std::uint32_t, kBuckets> newest_;
+    std::array<bool, kBuckets> wrapped_; // entry 0 holds a position
+    std::int32_t* slab_;                 // the rings of the initial size
     // The chains, made on the first pass that searches through them.
     std::array<std::vector<std::int32_t>, kLevels> heads_;
     std::array<std::vector<std::int32_t>, kLevels> prevs_;
@@ -790,38 +802,66 @@ private:
 // ---------------------------------------------------------------------------
 // Run pre-pass
 
-/// The run form of the input, or an empty vector when it does not pay.
-std::vector<std::uint8_t> RunEncode(const std::uint8_t* src, std::int32_t size)
+/// Calls out(value, length) for each run of the run form, in order: a run of
+/// 512 bytes or more has an even length, and none is longer than 131070.
+template <class Out> void ForEachRun(const std::uint8_t* src, std::int32_t size, Out&& out)
 {
-    std::array<std::uint32_t, 256> counts{};
-    for (std::int32_t i = 0; i < size; ++i)
-        ++counts[src[i]];
-    const auto escape = std::uint8_t(std::min_element(counts.begin(), counts.end()) - counts.begin());
-
-    std::vector<std::uint8_t> out;
-    out.reserve(std::size_t(counts[escape]) + std::size_t(size) + 1);
-    out.push_back(escape);
     std::int32_t i = 0;
     while (i < size) {
         const std::uint8_t value = src[i];
         std::int32_t run = 1;
         while (i + run < size && run < 131070 && src[i + run] == value)
             ++run;
-        if (run >= 512) {
+        if (run >= 512)
             run &= ~std::int32_t(1);
-            const std::int32_t half = run / 2;
-            out.insert(out.end(), {escape, std::uint8_t(half >> 8), std::uint8_t(half & 255), value});
-        } else {
-            for (std::int32_t k = 0; k < run; ++k) {
-                out.push_back(value);
-                if (value == escape)
-                    out.push_back(0);
-            }
-        }
+        out(value, run);
         i += run;
     }
-    if (out.size() + 4096 >= std::size_t(size))
-        out.clear();
+}
+
+/// The run form of the input, or an empty vector when it does not pay. Its
+/// length is worked out first, so that a text with few runs, the usual case,
+/// costs no copy.
+std::vector<std::uint8_t> RunEncode(const std::uint8_t* src, std::int32_t size)
+{
+    // Four tables, so that a run of one byte value does not wait on itself.
+    std::array<std::array<std::uint32_t, 256>, 4> partial{};
+    std::int32_t i = 0;
+    for (; i + 4 <= size; i += 4) {
+        ++partial[0][src[i]];
+        ++partial[1][src[i + 1]];
+        ++partial[2][src[i + 2]];
+        ++partial[3][src[i + 3]];
+    }
+    for (; i < size; ++i)
+        ++partial[0][src[i]];
+    std::array<std::uint32_t, 256> counts{};
+    for (int v = 0; v < 256; ++v)
+        counts[std::size_t(v)] = partial[0][std::size_t(v)] + partial[1][std::size_t(v)] + partial[2][std::size_t(v)] +
+                                 partial[3][std::size_t(v)];
+    const auto escape = std::uint8_t(std::min_element(counts.begin(), counts.end()) - counts.begin());
+
+    std::size_t length = 1;
+    ForEachRun(src, size, [&](std::uint8_t value, std::int32_t run) {
+        length += run >= 512 ? 4 : std::size_t(run) * (value == escape ? 2 : 1);
+    });
+    std::vector<std::uint8_t> out;
+    if (length + 4096 >= std::size_t(size))
+        return out;
+    out.reserve(length);
+    out.push_back(escape);
+    ForEachRun(src, size, [&](std::uint8_t value, std::int32_t run) {
+        if (run >= 512) {
+            const std::int32_t half = run / 2;
+            out.insert(out.end(), {escape, std::uint8_t(half >> 8), std::uint8_t(half & 255), value});
+            return;
+        }
+        for (std::int32_t k = 0; k < run; ++k) {
+            out.push_back(value);
+            if (value == escape)
+                out.push_back(0);
+        }
+    });
     return out;
 }
 
@@ -932,23 +972,34 @@ template <class Sink> void Parse(const std::uint8_t* data, std::int32_t n, Sink&
         sink.Literal(data[p]);
 }
 
-/// Counts the symbols of the first pass and keeps its matches, each as its
-/// position, length and distance - 1, for the second pass to repeat.
+/// Counts the symbols of the first pass and keeps its matches for the second
+/// pass to repeat, a word each: distance - 1 in bits 0..18, length - 2 in bits
+/// 19..28, and in bits 29..31 the number of literals before the match, or 7
+/// when that number follows in a word of its own.
 struct TCounter {
     explicit TCounter(const std::uint8_t* start) : data(start) {}
 
     const std::uint8_t* data;
+    std::int32_t end = 0; // just past the last match
     std::array<std::uint32_t, kLitSymbols> lit{};
     std::array<std::uint32_t, kDistCodes> dist{};
-    std::vector<std::uint64_t> matches;
+    std::vector<std::uint32_t> matches;
 
     void Literal(int symbol) { ++lit[symbol]; }
     void Match(const std::uint8_t* at, int length, std::int32_t distance)
     {
         ++lit[LengthMap[length]];
         ++dist[DistanceCode(distance)];
-        matches.push_back((std::uint64_t(at - data) << 32) | (std::uint64_t(length) << 19) |
-                          std::uint64_t(distance - 1));
+        const auto position = std::int32_t(at - data);
+        const auto literals = std::uint32_t(position - end);
+        const std::uint32_t word = std::uint32_t(distance - 1) | (std::uint32_t(length - 2) << 19);
+        if (literals < 7) {
+            matches.push_back(word | (literals << 29));
+        } else {
+            matches.push_back(word | (7u << 29));
+            matches.push_back(literals);
+        }
+        end = position + length;
     }
 };
 
@@ -1078,18 +1129,21 @@ void WriteHeader(TBitWriter& out, TEncoder& encoder)
 /// same progress reports. The match finder would take the same decisions
 /// from the same state, so it is not asked again.
 template <class Sink>
-void Replay(const std::uint8_t* data, std::int32_t n, const std::vector<std::uint64_t>& matches, Sink& sink)
+void Replay(const std::uint8_t* data, std::int32_t n, const std::vector<std::uint32_t>& matches, Sink& sink)
 {
     TProgress progress(n, 50);
     std::int32_t p = 0;
-    for (const std::uint64_t m : matches) {
-        const auto at = std::int32_t(m >> 32);
-        for (; p < at; ++p) {
+    for (std::size_t k = 0; k < matches.size(); ++k) {
+        const std::uint32_t m = matches[k];
+        std::uint32_t literals = m >> 29;
+        if (literals == 7)
+            literals = matches[++k];
+        for (const std::int32_t at = p + std::int32_t(literals); p < at; ++p) {
             progress.At(p);
             sink.Literal(data[p]);
         }
         progress.At(p);
-        const int length = int(m >> 19) & 1023;
+        const int length = int((m >> 19) & 1023) + 2;
         sink.Match(data + p, length, std::int32_t(m & 0x7FFFF) + 1);
         p += length;
     }
@@ -1116,7 +1170,9 @@ void Compress(const std::uint8_t* src, std::int32_t srcSize, TBitWriter& out)
 
     Finder->Reset(ParamMaxChain, ParamChainStep);
     TCounter counter(data);
-    counter.matches.reserve(std::size_t(n) / 16); // text averages longer matches; growing copies them all
+    // Room for a match every 6 bytes: growing would copy them all, while
+    // room never used costs no memory.
+    counter.matches.reserve(std::size_t(n) / 6);
     Parse(data, n, counter);
     counter.lit[kEndSymbol] = 1;
 
