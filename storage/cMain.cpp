@@ -819,6 +819,35 @@ template <class Out> void ForEachRun(const std::uint8_t* src, std::int32_t size,
     }
 }
 
+/// The length of the run form: every byte stands for itself and an escape
+/// byte for two, except in runs of 512 or more. Those lie in stretches of
+/// equal bytes that hold a whole block of 256 at a multiple of 256, and only
+/// such blocks are looked into.
+std::size_t RunFormLength(const std::uint8_t* src, std::int32_t size, std::uint32_t escapes, std::uint8_t escape)
+{
+    std::size_t length = 1 + std::size_t(size) + escapes;
+    for (std::int64_t block = 0; block + 256 <= size; block += 256) {
+        const std::uint8_t value = src[block];
+        if (src[block + 255] != value ||
+            !std::all_of(src + block, src + block + 256, [value](std::uint8_t b) { return b == value; }))
+            continue;
+        // The whole stretch: the runs of the form start where it does.
+        std::int64_t start = block;
+        while (start > 0 && src[start - 1] == value)
+            --start;
+        std::int64_t end = block + 256;
+        while (end < size && src[end] == value)
+            ++end;
+        const std::size_t each = value == escape ? 2 : 1;
+        ForEachRun(src + start, std::int32_t(end - start), [&](std::uint8_t, std::int32_t run) {
+            if (run >= 512)
+                length = length - std::size_t(run) * each + 4;
+        });
+        block = ((end + 255) & ~std::int64_t(255)) - 256; // on from the first block past it
+    }
+    return length;
+}
+
 /// The run form of the input, or an empty vector when it does not pay. Its
 /// length is worked out first, so that a text with few runs, the usual case,
 /// costs no copy.
@@ -841,10 +870,7 @@ std::vector<std::uint8_t> RunEncode(const std::uint8_t* src, std::int32_t size)
                                  partial[3][std::size_t(v)];
     const auto escape = std::uint8_t(std::min_element(counts.begin(), counts.end()) - counts.begin());
 
-    std::size_t length = 1;
-    ForEachRun(src, size, [&](std::uint8_t value, std::int32_t run) {
-        length += run >= 512 ? 4 : std::size_t(run) * (value == escape ? 2 : 1);
-    });
+    const std::size_t length = RunFormLength(src, size, counts[escape], escape);
     std::vector<std::uint8_t> out;
     if (length + 4096 >= std::size_t(size))
         return out;

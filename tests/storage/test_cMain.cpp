@@ -340,6 +340,55 @@ TEST(CmlFormat, RunPrePassWritesEscapesAndLongRuns)
     EXPECT_TRUE(runForm == expected);
 }
 
+TEST(CmlFormat, RunPrePassOnlyWhenItSavesMoreThan4096Bytes)
+{
+    // The run form's length, counted run by run.
+    const auto runFormLength = [](const Bytes& in) {
+        std::array<std::size_t, 256> counts{};
+        for (const auto b : in)
+            ++counts[b];
+        const auto escape = std::size_t(std::min_element(counts.begin(), counts.end()) - counts.begin());
+        std::size_t length = 1;
+        for (std::size_t i = 0; i < in.size();) {
+            std::size_t run = 1;
+            while (i + run < in.size() && run < 131070 && in[i + run] == in[i])
+                ++run;
+            if (run >= 512)
+                run &= ~std::size_t(1);
+            length += run >= 512 ? 4 : run * (in[i] == escape ? 2 : 1);
+            i += run;
+        }
+        return length;
+    };
+    // Every byte value k times in cycles of 256, so that 0 is the escape and
+    // each cycle more saves one byte less; after the first cycles, runs of
+    // about 512 bytes at offsets of every kind.
+    const auto input = [](std::size_t k) {
+        const std::size_t runs[] = {511, 512, 513, 600, 1001, 700, 1024};
+        Bytes out;
+        for (std::size_t c = 0; c < k; ++c) {
+            for (int v = 0; v < 256; ++v)
+                out.push_back(std::uint8_t(v));
+            if (c < std::size(runs))
+                out.insert(out.end(), runs[c], std::uint8_t(c % 2 == 0 ? 'x' : 'y'));
+        }
+        return out;
+    };
+    int used = 0;
+    int plain = 0;
+    for (std::size_t k = 220; k < 235; ++k) {
+        SCOPED_TRACE("k = " + std::to_string(k));
+        const Bytes in = input(k);
+        const bool pays = runFormLength(in) + 4096 < in.size();
+        const Bytes stream = CompressFresh(in, 128);
+        EXPECT_EQ(ReadHeader(stream).run, pays ? 1 : 0);
+        ExpectRoundTrip(in, stream);
+        ++(pays ? used : plain);
+    }
+    EXPECT_GT(used, 0);
+    EXPECT_GT(plain, 0);
+}
+
 TEST(CmlFormat, LongestMatchEndsTheSearchWithoutLookAhead)
 {
     const Bytes input(837, 'q');
