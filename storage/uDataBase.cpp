@@ -679,14 +679,9 @@ TDBUsExercises::TDBUsExercises(const TDBUsExercises& Other)
     Count = Other.Count;
 }
 
-TDBUsExercises::TDBUsExercises(TDBUsExercises&& Other) noexcept : Count(Other.Count), Capacity(Other.Capacity)
+TDBUsExercises::TDBUsExercises(TDBUsExercises&& Other) noexcept
 {
-    if (Other.Capacity > kInPlace)
-        Heap = Other.Heap;
-    else
-        std::copy(Other.InPlace, Other.InPlace + Other.Count, InPlace);
-    Other.Count = 0;
-    Other.Capacity = kInPlace;
+    Adopt(Other);
 }
 
 TDBUsExercises& TDBUsExercises::operator=(const TDBUsExercises& Other)
@@ -704,16 +699,22 @@ TDBUsExercises& TDBUsExercises::operator=(TDBUsExercises&& Other) noexcept
 {
     if (this != &Other) {
         Release();
-        Count = Other.Count;
-        Capacity = Other.Capacity;
-        if (Other.Capacity > kInPlace)
-            Heap = Other.Heap;
-        else
-            std::copy(Other.InPlace, Other.InPlace + Other.Count, InPlace);
-        Other.Count = 0;
-        Other.Capacity = kInPlace;
+        Adopt(Other);
     }
     return *this;
+}
+
+// Takes over Other's items, leaving it empty; this holds nothing on entry.
+void TDBUsExercises::Adopt(TDBUsExercises& Other) noexcept
+{
+    Count = Other.Count;
+    Capacity = Other.Capacity;
+    if (Other.Capacity > kInPlace)
+        Heap = Other.Heap;
+    else
+        std::copy(Other.InPlace, Other.InPlace + Other.Count, InPlace);
+    Other.Count = 0;
+    Other.Capacity = kInPlace;
 }
 
 void TDBUsExercises::Release()

@@ -68,6 +68,7 @@ private:
     static constexpr std::uint32_t kInPlace = 3;
 
     void Release();
+    void Adopt(TDBUsExercises& Other) noexcept;
 
     union {
         TDBUsExercise InPlace[kInPlace] = {};
