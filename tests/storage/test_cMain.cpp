@@ -362,7 +362,7 @@ TEST(CmlFormat, RunPrePassOnlyWhenItSavesMoreThan4096Bytes)
     };
     // Every byte value k times in cycles of 256, so that 0 is the escape and
     // each cycle more saves one byte less; after the first cycles, runs of
-    // about 512 bytes at offsets of every kind.
+    // about 512 bytes, which start and end across the blocks of 256.
     const auto input = [](std::size_t k) {
         const std::size_t runs[] = {511, 512, 513, 600, 1001, 700, 1024};
         Bytes out;
