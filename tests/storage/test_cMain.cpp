@@ -486,12 +486,12 @@ TEST(CmlCompress, RoundTripsAcrossSettings)
 TEST(CmlCompress, RepeatedCallsWithoutInitStayDecodable)
 {
     // A small budget makes the rings grow past a quarter of it and be cut back
-    // between calls.
+    // between calls, so that each call starts as the first did.
     ASSERT_TRUE(Init(CML_MEMORY | CML_CHAINSTEP, 1024, 0, 1));
     const Bytes text = SampleText(300000);
     const Bytes first = Compress(text);
     for (int i = 0; i < 3; ++i)
-        ExpectRoundTrip(text, Compress(text));
+        EXPECT_EQ(Compress(text), first);
     CmlDone();
     ExpectRoundTrip(text, first);
     EXPECT_EQ(CompressFresh(text), CompressFresh(text));
