@@ -1,16 +1,16 @@
 #include "app/fEntry.h"
 
-#include "app/fDialogs.h"
-#include "app/fHint.h"
-#include "app/fIcons.h"
+#include "base/fDialogs.h"
+#include "base/fHint.h"
+#include "base/fIcons.h"
 #include "app/fInstance.h"
 #include "app/fMain.h"
 #include "app/fModules.h"
-#include "app/qtText.h"
-#include "app/uClock.h"
-#include "app/uErrors.h"
-#include "app/uModules.h"
-#include "storage/uText.h"
+#include "base/qtText.h"
+#include "base/uClock.h"
+#include "base/uErrors.h"
+#include "base/uModules.h"
+#include "base/uText.h"
 
 #include <QDir>
 #include <QPointer>

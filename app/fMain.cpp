@@ -1,11 +1,11 @@
 #include "app/fMain.h"
 
-#include "app/fAbout.h"
-#include "app/fHelp.h"
-#include "app/fIcons.h"
-#include "app/qtText.h"
-#include "app/uModules.h"
-#include "storage/uText.h"
+#include "base/fAbout.h"
+#include "base/fHelp.h"
+#include "base/fIcons.h"
+#include "base/qtText.h"
+#include "base/uModules.h"
+#include "base/uText.h"
 
 #include <QDesktopServices>
 #include <QEventLoop>

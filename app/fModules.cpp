@@ -1,7 +1,7 @@
 #include "app/fModules.h"
 
-#include "app/uModules.h"
-#include "storage/uText.h"
+#include "base/uModules.h"
+#include "base/uText.h"
 #include "turing/fMTSolver.h"
 #include "urm/fMNRSolver.h"
 

@@ -2,7 +2,7 @@
 // log entries each and 100 tests of 10 variants x 30 tasks, plain and compressed.
 
 #include "storage/uDataBase.h"
-#include "storage/uText.h"
+#include "base/uText.h"
 
 #include <benchmark/benchmark.h>
 #include <sys/wait.h>

@@ -1,7 +1,7 @@
 // Program texts from outside (.mt files, answers, clipboard): both parsers,
 // the table, and a bounded run of whatever parses.
 
-#include "app/uErrors.h"
+#include "base/uErrors.h"
 #include "turing/uMT.h"
 #include "turing/uMTTable.h"
 

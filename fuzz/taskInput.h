@@ -4,7 +4,7 @@
 // that many bytes of task data (fewer when the input ends first), the rest
 // the answer.
 
-#include "app/uModules.h"
+#include "base/uModules.h"
 
 #include <algorithm>
 #include <cstddef>

@@ -1,11 +1,11 @@
 #include "storage/uDataBase.h"
 
-#include "app/uClock.h"
-#include "app/uErrors.h"
+#include "base/uClock.h"
+#include "base/uErrors.h"
 #include "storage/uIniFile.h"
-#include "storage/uText.h"
-#include "storage/uUtils.h"
-#include "testing/uGrading.h"
+#include "base/uText.h"
+#include "base/uUtils.h"
+#include "storage/uEGFormat.h"
 
 #include <algorithm>
 #include <array>

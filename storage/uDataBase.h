@@ -7,7 +7,7 @@
 // Operations address items by TUID; a failed check raises EDBException before
 // anything changes. Positions in the arrays hold only within one call.
 
-#include "app/uModules.h"
+#include "base/uModules.h"
 #include "storage/uDataFile.h"
 
 #include <bitset>

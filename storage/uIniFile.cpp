@@ -1,7 +1,7 @@
 #include "storage/uIniFile.h"
 
-#include "app/uErrors.h"
-#include "storage/uUtils.h"
+#include "base/uErrors.h"
+#include "base/uUtils.h"
 
 #include <algorithm>
 #include <cstring>

@@ -7,6 +7,7 @@
 // bit k set for task k.
 
 #include "storage/uDataBase.h"
+#include "storage/uEGFormat.h"
 
 #include <cstdint>
 #include <string>
@@ -14,19 +15,6 @@
 #include <vector>
 
 namespace nerrik {
-
-/// The highest task number a grouping format may name.
-inline constexpr std::int32_t kMaxGroupTask = 60;
-
-/// Number of tasks of a test: the slot count of its first variant, 0 without variants.
-std::int32_t TestTaskCount(const TDBTest& Test);
-
-/// Reads a grouping format such as "2,1..4;1,5,6" for a test of TaskCount
-/// tasks. Gives true when Text is valid; on failure Groups is emptied. Either
-/// way the tasks 1..TaskCount that no group names are appended as one group
-/// with Required 0 (nothing when TaskCount is 0: a test without variants).
-/// Groups naming only tasks above TaskCount are accepted.
-bool ParseEGFormat(std::string_view Text, std::int32_t TaskCount, TDBEGroups& Groups);
 
 /// Prices rising evenly from 0.8 to 1.2 over TaskCount tasks; 0.8 for one task.
 std::vector<double> DefaultPrices(std::int32_t TaskCount);

@@ -1,6 +1,6 @@
 #include "testing/uReport.h"
 
-#include "storage/uText.h"
+#include "base/uText.h"
 #include "testing/uGrading.h"
 
 #include <cmath>

@@ -2,7 +2,7 @@
 // way the testing window does, and shows how every data set went.
 
 #include "storage/uDataBase.h"
-#include "storage/uText.h"
+#include "base/uText.h"
 #include "tasks/choice/uEx01Data.h"
 #include "tools/uToolCommands.h"
 #include "tools/uToolDataBase.h"

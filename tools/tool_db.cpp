@@ -1,11 +1,11 @@
 // nerrik-tool db: checks a database folder, and turns its data files into
 // plain INI texts and back for a teacher who wants to read or edit them.
 
-#include "app/uErrors.h"
+#include "base/uErrors.h"
 #include "storage/uDataBase.h"
 #include "storage/uDataFile.h"
-#include "storage/uText.h"
-#include "storage/uUtils.h"
+#include "base/uText.h"
+#include "base/uUtils.h"
 #include "tools/uToolCommands.h"
 
 #include <filesystem>

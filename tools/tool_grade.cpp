@@ -2,7 +2,7 @@
 // set of solved tasks, from the test's prices and grouping format.
 
 #include "storage/uDataBase.h"
-#include "storage/uText.h"
+#include "base/uText.h"
 #include "testing/uGrading.h"
 #include "tools/uToolCommands.h"
 #include "tools/uToolDataBase.h"

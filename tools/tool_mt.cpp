@@ -1,8 +1,8 @@
 // nerrik-tool mt: runs a Turing-machine program file the way a task check
 // runs an answer on one data set, and prints the machine's end state.
 
-#include "app/uErrors.h"
-#include "storage/uText.h"
+#include "base/uErrors.h"
+#include "base/uText.h"
 #include "tools/uToolCommands.h"
 #include "turing/uMT.h"
 #include "turing/uMTTable.h"

@@ -2,7 +2,7 @@
 // faculty or one group, in UTF-8 with the report's own CR LF line ends.
 
 #include "storage/uDataBase.h"
-#include "storage/uText.h"
+#include "base/uText.h"
 #include "testing/uReport.h"
 #include "tools/uToolCommands.h"
 #include "tools/uToolDataBase.h"

@@ -1,7 +1,7 @@
 // nerrik-tool urm run FILE [--limit N] [Rk=V ...]: loads a URM program file,
 // sets the given registers in order, runs it and prints the machine's state.
 
-#include "storage/uText.h"
+#include "base/uText.h"
 #include "tools/uToolCommands.h"
 #include "urm/uMNR.h"
 

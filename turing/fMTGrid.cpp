@@ -1,8 +1,8 @@
 #include "turing/fMTGrid.h"
 
-#include "app/fDialogs.h"
-#include "app/qtText.h"
-#include "storage/uText.h"
+#include "base/fDialogs.h"
+#include "base/qtText.h"
+#include "base/uText.h"
 
 #include <QAction>
 #include <QApplication>

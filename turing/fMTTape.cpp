@@ -1,7 +1,7 @@
 #include "turing/fMTTape.h"
 
-#include "app/qtText.h"
-#include "storage/uText.h"
+#include "base/qtText.h"
+#include "base/uText.h"
 #include "turing/uMT.h"
 
 #include <QAction>

@@ -1,6 +1,6 @@
 #include "turing/uEx03Data.h"
 
-#include "app/uErrors.h"
+#include "base/uErrors.h"
 #include "turing/uMTTable.h"
 
 #include <algorithm>

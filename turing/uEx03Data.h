@@ -7,9 +7,9 @@
 // Readers clamp NumSets; a set that is not wholly in the blob, and every set
 // after it, is absent. The answer is the program text and one 0 byte.
 
-#include "app/uModules.h"
-#include "tasks/choice/uTaskData.h"
-#include "tasks/choice/uTaskPictures.h"
+#include "base/uModules.h"
+#include "tasks/common/uTaskData.h"
+#include "tasks/common/uTaskPictures.h"
 #include "turing/uMT.h"
 
 #include <cstdint>

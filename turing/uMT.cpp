@@ -1,7 +1,7 @@
 #include "turing/uMT.h"
 
-#include "app/uErrors.h"
-#include "storage/uText.h"
+#include "base/uErrors.h"
+#include "base/uText.h"
 
 #include <algorithm>
 #include <limits>

@@ -1,7 +1,7 @@
 #include "urm/fMNREditor.h"
 
-#include "app/fDialogs.h"
-#include "app/qtText.h"
+#include "base/fDialogs.h"
+#include "base/qtText.h"
 
 #include <QAction>
 #include <QApplication>

@@ -7,9 +7,9 @@
 // in the blob, and every set after it, is absent. The answer is the program
 // text and one 0 byte. Texts are Windows-1251.
 
-#include "app/uModules.h"
-#include "tasks/choice/uTaskData.h"
-#include "tasks/choice/uTaskPictures.h"
+#include "base/uModules.h"
+#include "tasks/common/uTaskData.h"
+#include "tasks/common/uTaskPictures.h"
 
 #include <cstdint>
 #include <string>

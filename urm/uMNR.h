@@ -8,8 +8,8 @@
 // ErrorCode()/ErrorText(); misuse and register overflow raise EMNRException.
 // Every string is Windows-1251.
 
-#include "app/uErrors.h"
-#include "storage/uText.h"
+#include "base/uErrors.h"
+#include "base/uText.h"
 
 #include <cstdint>
 #include <span>

@@ -1,6 +1,6 @@
 #include "urm/uMNREditor.h"
 
-#include "storage/uText.h"
+#include "base/uText.h"
 #include "urm/uMNR.h"
 
 #include <algorithm>

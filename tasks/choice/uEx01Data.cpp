@@ -1,6 +1,6 @@
 #include "tasks/choice/uEx01Data.h"
 
-#include "tasks/choice/uTaskData.h"
+#include "tasks/common/uTaskData.h"
 
 namespace nerrik {
 

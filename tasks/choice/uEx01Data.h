@@ -5,8 +5,8 @@
 // 10 option texts, each ended by a 0 byte; the answer is the signed 32-bit
 // 0-based index of the chosen option, -1 for none. Texts are Windows-1251.
 
-#include "app/uModules.h"
-#include "tasks/choice/uTaskPictures.h"
+#include "base/uModules.h"
+#include "tasks/common/uTaskPictures.h"
 
 #include <cstdint>
 #include <string>

@@ -1,8 +1,8 @@
-#include "app/fDialogs.h"
+#include "base/fDialogs.h"
 #include "app/fEntry.h"
 #include "app/fInstance.h"
-#include "app/uErrors.h"
-#include "storage/uText.h"
+#include "base/uErrors.h"
+#include "base/uText.h"
 
 #include <QDir>
 #include <QFile>

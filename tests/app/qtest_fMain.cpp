@@ -1,12 +1,12 @@
-#include "app/fDialogs.h"
-#include "app/fHelpForm.h"
+#include "base/fDialogs.h"
+#include "base/fHelpForm.h"
 #include "app/fMain.h"
 #include "app/fModules.h"
-#include "app/qtText.h"
-#include "app/uErrors.h"
-#include "app/uModules.h"
+#include "base/qtText.h"
+#include "base/uErrors.h"
+#include "base/uModules.h"
 #include "qtModal.h"
-#include "storage/uText.h"
+#include "base/uText.h"
 
 #include <QDialog>
 #include <QLabel>

@@ -1,5 +1,5 @@
 #include "storage/cMain.h"
-#include "storage/uText.h"
+#include "base/uText.h"
 
 #include <gtest/gtest.h>
 

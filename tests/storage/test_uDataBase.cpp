@@ -1,6 +1,6 @@
-#include "app/uErrors.h"
+#include "base/uErrors.h"
 #include "storage/uDataBase.h"
-#include "storage/uText.h"
+#include "base/uText.h"
 
 #include <gtest/gtest.h>
 

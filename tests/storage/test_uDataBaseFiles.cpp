@@ -1,9 +1,9 @@
-#include "app/uClock.h"
-#include "app/uErrors.h"
+#include "base/uClock.h"
+#include "base/uErrors.h"
 #include "storage/uCRC32.h"
 #include "storage/uDataBase.h"
 #include "storage/uDataFile.h"
-#include "storage/uText.h"
+#include "base/uText.h"
 
 #include <gtest/gtest.h>
 #include <sys/wait.h>

@@ -5,7 +5,7 @@
 #include "storage/uCRC32.h"
 #include "storage/uDataBase.h"
 #include "storage/uDataFile.h"
-#include "storage/uText.h"
+#include "base/uText.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>

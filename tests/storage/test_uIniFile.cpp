@@ -1,4 +1,4 @@
-#include "app/uErrors.h"
+#include "base/uErrors.h"
 #include "storage/uIniFile.h"
 
 #include <gtest/gtest.h>

@@ -1,5 +1,5 @@
 #include "storage/uDataBase.h"
-#include "storage/uText.h"
+#include "base/uText.h"
 #include "testing/uReport.h"
 
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
 // Runs the built nerrik-tool on small .mt files.
 
-#include "storage/uText.h"
+#include "base/uText.h"
 
 #include <gtest/gtest.h>
 

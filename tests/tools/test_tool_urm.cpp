@@ -1,6 +1,6 @@
 // nerrik-tool urm run: the built tool on small program files.
 
-#include "storage/uText.h"
+#include "base/uText.h"
 
 #include <gtest/gtest.h>
 

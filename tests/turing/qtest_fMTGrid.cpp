@@ -1,8 +1,8 @@
-#include "app/fDialogs.h"
-#include "app/qtText.h"
-#include "app/uErrors.h"
-#include "storage/uText.h"
-#include "tests/app/qtKeys.h"
+#include "base/fDialogs.h"
+#include "base/qtText.h"
+#include "base/uErrors.h"
+#include "base/uText.h"
+#include "tests/support/qtKeys.h"
 #include "turing/fMTGrid.h"
 
 #include <QAction>

@@ -1,7 +1,7 @@
-#include "app/qtText.h"
-#include "app/uErrors.h"
-#include "storage/uText.h"
-#include "tests/app/qtKeys.h"
+#include "base/qtText.h"
+#include "base/uErrors.h"
+#include "base/uText.h"
+#include "tests/support/qtKeys.h"
 #include "turing/fMTTape.h"
 #include "turing/uMT.h"
 

@@ -1,7 +1,7 @@
 #include "turing/uMTTable.h"
 
-#include "app/uErrors.h"
-#include "storage/uText.h"
+#include "base/uErrors.h"
+#include "base/uText.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
-#include "app/fDialogs.h"
-#include "app/qtText.h"
-#include "storage/uText.h"
+#include "base/fDialogs.h"
+#include "base/qtText.h"
+#include "base/uText.h"
 #include "urm/fMNREditor.h"
 
 #include <QAction>

@@ -1,7 +1,7 @@
 #include "urm/uEx02Data.h"
 
-#include "app/uErrors.h"
-#include "storage/uText.h"
+#include "base/uErrors.h"
+#include "base/uText.h"
 #include "urm/uMNR.h"
 
 #include <gtest/gtest.h>

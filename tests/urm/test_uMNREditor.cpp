@@ -1,7 +1,7 @@
 #include "urm/uMNR.h"
 #include "urm/uMNREditor.h"
 
-#include "storage/uText.h"
+#include "base/uText.h"
 
 #include <gtest/gtest.h>
 

@@ -1,0 +1,308 @@
+#include "base/fDialogs.h"
+
+#include "base/qtText.h"
+
+#include <QDialog>
+#include <QFileDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPrintDialog>
+#include <QPrinter>
+#include <QPushButton>
+#include <QtGlobal>
+
+namespace nerrik::Dialogs {
+
+struct ScriptAccess {
+    static Script*& current()
+    {
+        static Script* script = nullptr;
+        return script;
+    }
+
+    // The next answer of the active script, which must be of the asked kind.
+    static Answer take(const Asked& asked)
+    {
+        Script* script = current();
+        script->m_asked.push_back(asked);
+        if (script->m_answers.empty() || script->m_answers.front().kind != asked.kind)
+            qFatal("Unscripted dialog \"%s\": %s", qUtf8Printable(asked.caption), qUtf8Printable(asked.text));
+        Answer answer = script->m_answers.front();
+        script->m_answers.pop_front();
+        return answer;
+    }
+};
+
+namespace {
+
+bool Scripted()
+{
+    return ScriptAccess::current() != nullptr;
+}
+
+QString TrimControls(const QString& text)
+{
+    qsizetype begin = 0;
+    qsizetype end = text.size();
+    while (begin < end && text.at(begin).unicode() <= 32)
+        ++begin;
+    while (end > begin && text.at(end - 1).unicode() <= 32)
+        --end;
+    return text.mid(begin, end - begin);
+}
+
+QMessageBox::Icon ToQt(Icon icon)
+{
+    switch (icon) {
+    case Icon::Information:
+        return QMessageBox::Information;
+    case Icon::Warning:
+        return QMessageBox::Warning;
+    case Icon::Error:
+        return QMessageBox::Critical;
+    case Icon::Question:
+        return QMessageBox::Question;
+    case Icon::None:
+        break;
+    }
+    return QMessageBox::NoIcon;
+}
+
+std::vector<Button> ButtonList(Buttons buttons)
+{
+    switch (buttons) {
+    case Buttons::Ok:
+        return {Button::Ok};
+    case Buttons::OkCancel:
+        return {Button::Ok, Button::Cancel};
+    case Buttons::YesNo:
+        return {Button::Yes, Button::No};
+    case Buttons::YesNoCancel:
+        return {Button::Yes, Button::No, Button::Cancel};
+    case Buttons::RetryCancel:
+        return {Button::Retry, Button::Cancel};
+    case Buttons::AbortRetryIgnore:
+        return {Button::Abort, Button::Retry, Button::Ignore};
+    }
+    return {Button::Ok};
+}
+
+QString ButtonText(Button button)
+{
+    switch (button) {
+    case Button::Ok:
+        return QStringLiteral("OK");
+    case Button::Cancel:
+        return QStringLiteral("Отмена");
+    case Button::Abort:
+        return QStringLiteral("Прервать");
+    case Button::Retry:
+        return QStringLiteral("Повтор");
+    case Button::Ignore:
+        return QStringLiteral("Пропустить");
+    case Button::Yes:
+        return QStringLiteral("Да");
+    case Button::No:
+        return QStringLiteral("Нет");
+    }
+    return {};
+}
+
+QMessageBox::ButtonRole Role(Button button)
+{
+    switch (button) {
+    case Button::Ok:
+    case Button::Yes:
+    case Button::Retry:
+        return QMessageBox::AcceptRole;
+    case Button::No:
+    case Button::Ignore:
+        return QMessageBox::NoRole;
+    case Button::Cancel:
+    case Button::Abort:
+        break;
+    }
+    return QMessageBox::RejectRole;
+}
+
+// The one-line input dialog: client 280 x 97, label, edit, "OK" and "Отмена".
+class InputDialog final : public QDialog {
+public:
+    InputDialog(QWidget* owner, const QString& caption, const QString& prompt, int maxLength, bool selectAll,
+                const QString& text)
+        : QDialog(owner)
+    {
+        setWindowTitle(caption);
+        setFixedSize(280, 97);
+        if (owner)
+            setFont(owner->font());
+        auto* label = new QLabel(prompt + QLatin1Char(':'), this);
+        label->move(10, 12);
+        label->adjustSize();
+        m_edit = new QLineEdit(text, this);
+        m_edit->setObjectName(QStringLiteral("InputEdit"));
+        m_edit->setGeometry(10, 28, 260, 21);
+        m_edit->setValidator(new Cp1251Validator(m_edit));
+        if (maxLength > 0)
+            m_edit->setMaxLength(maxLength);
+        if (selectAll)
+            m_edit->selectAll();
+        else
+            m_edit->setCursorPosition(int(m_edit->text().size()));
+        auto* ok = new QPushButton(QStringLiteral("OK"), this);
+        ok->setGeometry(57, 61, 75, 25);
+        ok->setDefault(true);
+        auto* cancel = new QPushButton(QStringLiteral("Отмена"), this);
+        cancel->setGeometry(147, 61, 75, 25);
+        connect(ok, &QPushButton::clicked, this, &QDialog::accept);
+        connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
+    }
+
+    QString text() const { return m_edit->text(); }
+
+private:
+    QLineEdit* m_edit;
+};
+
+} // namespace
+
+Button Message(QWidget* owner, const QString& caption, const QString& text, Icon icon, Buttons buttons,
+               int defaultIndex)
+{
+    if (Scripted())
+        return ScriptAccess::take({Kind::Message, caption, text, QString(), icon, buttons}).button;
+    QMessageBox box(ToQt(icon), caption, text, QMessageBox::NoButton, owner);
+    const auto list = ButtonList(buttons);
+    std::vector<QPushButton*> pushButtons;
+    for (const Button button : list)
+        pushButtons.push_back(box.addButton(ButtonText(button), Role(button)));
+    if (defaultIndex >= 0 && std::size_t(defaultIndex) < pushButtons.size())
+        box.setDefaultButton(pushButtons[std::size_t(defaultIndex)]);
+    box.exec();
+    for (std::size_t i = 0; i < list.size(); ++i)
+        if (box.clickedButton() == pushButtons[i])
+            return list[i];
+    // Closed by the window's own button: the cancel-like answer the system gives.
+    for (const Button button : list)
+        if (button == Button::Cancel)
+            return button;
+    return list.size() == 1 ? list.front() : Button::No;
+}
+
+bool InputBox(QWidget* owner, const QString& caption, const QString& prompt, int maxLength, bool selectAll,
+              QString& text)
+{
+    if (Scripted()) {
+        const Answer answer = ScriptAccess::take({Kind::Input, caption, prompt, text, Icon::None, Buttons::Ok});
+        if (!answer.accept)
+            return false;
+        text = TrimControls(maxLength > 0 ? answer.text.left(maxLength) : answer.text);
+        return true;
+    }
+    InputDialog dialog(owner, caption, prompt, maxLength, selectAll, text);
+    if (dialog.exec() != QDialog::Accepted)
+        return false;
+    text = TrimControls(dialog.text());
+    return true;
+}
+
+QString OpenFile(QWidget* owner, const QString& caption, const QString& directory, const QString& filter)
+{
+    if (Scripted())
+        return ScriptAccess::take({Kind::OpenFile, caption, filter, directory, Icon::None, Buttons::Ok}).path;
+    return QFileDialog::getOpenFileName(owner, caption, directory, filter);
+}
+
+QString SaveFile(QWidget* owner, const QString& caption, const QString& directory, const QString& filter,
+                 const QString& defaultSuffix, const QString& fileName)
+{
+    if (Scripted())
+        return ScriptAccess::take({Kind::SaveFile, caption, filter, directory, Icon::None, Buttons::Ok}).path;
+    QFileDialog dialog(owner, caption, directory, filter);
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setDefaultSuffix(defaultSuffix);
+    if (!fileName.isEmpty())
+        dialog.selectFile(fileName);
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return {};
+    return dialog.selectedFiles().constFirst();
+}
+
+bool Print(QWidget* owner, QPrinter& printer)
+{
+    if (Scripted()) {
+        const Answer answer =
+            ScriptAccess::take({Kind::Print, QStringLiteral("Печать"), QString(), QString(), Icon::None, Buttons::Ok});
+        if (answer.accept) {
+            printer.setOutputFormat(QPrinter::PdfFormat);
+            printer.setOutputFileName(answer.path);
+        }
+        return answer.accept;
+    }
+    QPrintDialog dialog(&printer, owner);
+    return dialog.exec() == QDialog::Accepted;
+}
+
+Script::Script()
+{
+    Q_ASSERT(!ScriptAccess::current());
+    ScriptAccess::current() = this;
+}
+
+Script::~Script()
+{
+    ScriptAccess::current() = nullptr;
+}
+
+Script& Script::message(Button button)
+{
+    m_answers.push_back({Kind::Message, button, true, QString(), QString()});
+    return *this;
+}
+
+Script& Script::input(const QString& text)
+{
+    m_answers.push_back({Kind::Input, Button::Ok, true, text, QString()});
+    return *this;
+}
+
+Script& Script::cancelInput()
+{
+    m_answers.push_back({Kind::Input, Button::Cancel, false, QString(), QString()});
+    return *this;
+}
+
+Script& Script::openFile(const QString& path)
+{
+    m_answers.push_back({Kind::OpenFile, Button::Ok, !path.isEmpty(), QString(), path});
+    return *this;
+}
+
+Script& Script::saveFile(const QString& path)
+{
+    m_answers.push_back({Kind::SaveFile, Button::Ok, !path.isEmpty(), QString(), path});
+    return *this;
+}
+
+Script& Script::print(const QString& pdfPath)
+{
+    m_answers.push_back({Kind::Print, Button::Ok, true, QString(), pdfPath});
+    return *this;
+}
+
+Script& Script::cancelPrint()
+{
+    m_answers.push_back({Kind::Print, Button::Cancel, false, QString(), QString()});
+    return *this;
+}
+
+QString Script::lastMessage() const
+{
+    for (auto it = m_asked.rbegin(); it != m_asked.rend(); ++it)
+        if (it->kind == Kind::Message)
+            return it->text;
+    return {};
+}
+
+} // namespace nerrik::Dialogs

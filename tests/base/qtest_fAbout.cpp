@@ -1,0 +1,96 @@
+#include "base/fAbout.h"
+#include "base/fIcons.h"
+#include "base/uModules.h"
+#include "qtModal.h"
+
+#include <QLabel>
+#include <QPushButton>
+#include <QtTest>
+
+using namespace nerrik;
+using namespace nerrik::testing;
+
+namespace {
+
+QString LabelText(const QWidget& form, const char* name)
+{
+    const auto* label = form.findChild<QLabel*>(QLatin1String(name));
+    return label ? label->text() : QStringLiteral("<missing %1>").arg(QLatin1String(name));
+}
+
+} // namespace
+
+class TestAbout : public QObject {
+    Q_OBJECT
+private slots:
+    void textsWithoutADatabase();
+    void closeIsDefaultAndCancel();
+    void taskTypeIconsAreTransparentOnWhite_data();
+    void taskTypeIconsAreTransparentOnWhite();
+};
+
+void TestAbout::textsWithoutADatabase()
+{
+    QWidget owner;
+    TAboutForm form(&owner);
+    QCOMPARE(form.windowTitle(), QStringLiteral("О программе Nerrik..."));
+    QCOMPARE(LabelText(form, "VersionLabel"), QStringLiteral("Версия 0.82 [сборка 38]"));
+    QCOMPARE(LabelText(form, "NameLabel"), QStringLiteral("Nerrik"));
+    QCOMPARE(LabelText(form, "TitleLabel1"), QStringLiteral("Обучающе-контролирующий"));
+    QCOMPARE(LabelText(form, "TitleLabel2"), QStringLiteral("комплекс по Теории Алгоритмов"));
+    QCOMPARE(LabelText(form, "TestsLabel"), QStringLiteral("Тестов в базе данных:"));
+    QCOMPARE(LabelText(form, "StudentsLabel"), QStringLiteral("Студентов в базе данных:"));
+    QCOMPARE(LabelText(form, "SizeLabel"), QStringLiteral("Размер базы данных:"));
+    QCOMPARE(LabelText(form, "KbLabel"), QStringLiteral("Кб"));
+    QCOMPARE(LabelText(form, "RatioLabel"), QStringLiteral("(100%)"));
+    QCOMPARE(form.CloseButton->text(), QStringLiteral("Закрыть"));
+
+    const QFont name = form.findChild<QLabel*>(QStringLiteral("NameLabel"))->font();
+    QCOMPARE(name.pixelSize(), 25);
+    QVERIFY(name.bold());
+    QCOMPARE(form.findChild<QLabel*>(QStringLiteral("ProgramImage"))->pixmap().size(), QSize(30, 32));
+    QVERIFY(!form.windowFlags().testFlag(Qt::WindowMinimizeButtonHint));
+    QVERIFY(!form.windowFlags().testFlag(Qt::WindowMaximizeButtonHint));
+}
+
+void TestAbout::closeIsDefaultAndCancel()
+{
+    TAboutForm form(nullptr);
+    QVERIFY(form.CloseButton->isDefault());
+    WhenModal([](QWidget* box) { QTest::keyClick(box, Qt::Key_Escape); });
+    QCOMPARE(form.exec(), int(QDialog::Rejected));
+    WhenModal([](QWidget* box) { QTest::keyClick(box, Qt::Key_Return); });
+    QCOMPARE(form.exec(), int(QDialog::Rejected));
+    QVERIFY(!form.isVisible());
+}
+
+void TestAbout::taskTypeIconsAreTransparentOnWhite_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QSize>("size");
+    QTest::newRow("choice") << QStringLiteral("Ex01Icon") << QSize(13, 11);
+    QTest::newRow("urm") << QStringLiteral("Ex02Icon") << QSize(20, 10);
+    QTest::newRow("turing") << QStringLiteral("Ex03Icon") << QSize(14, 10);
+}
+
+void TestAbout::taskTypeIconsAreTransparentOnWhite()
+{
+    QFETCH(QString, name);
+    QFETCH(QSize, size);
+    TExerciseInfo info;
+    info.IconResource = name.toStdString();
+    const QImage icon = ExerciseIcon(info).toImage();
+    QCOMPARE(icon.size(), size);
+    int transparent = 0;
+    int opaque = 0;
+    for (int y = 0; y < icon.height(); ++y)
+        for (int x = 0; x < icon.width(); ++x)
+            ++(qAlpha(icon.pixel(x, y)) == 0 ? transparent : opaque);
+    QVERIFY(transparent > 0);
+    QVERIFY(opaque > 0);
+    QCOMPARE(qAlpha(icon.pixel(0, icon.height() - 1)), 0); // white corner
+    QVERIFY(ResourceIcon("NoSuchIcon").isNull());
+}
+
+QTEST_MAIN(TestAbout)
+#include "qtest_fAbout.moc"
