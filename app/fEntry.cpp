@@ -1,21 +1,21 @@
 #include "app/fEntry.h"
 
-#include "base/fDialogs.h"
-#include "base/fHint.h"
-#include "base/fIcons.h"
 #include "app/fInstance.h"
 #include "app/fMain.h"
 #include "app/fModules.h"
+#include "base/fDialogs.h"
+#include "base/fGuard.h"
+#include "base/fHint.h"
+#include "base/fIcons.h"
 #include "base/qtText.h"
 #include "base/uClock.h"
 #include "base/uErrors.h"
 #include "base/uModules.h"
 #include "base/uText.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QPointer>
-
-#include <cxxabi.h>
 
 #include <cmath>
 #include <cstdlib>
@@ -27,27 +27,7 @@ void NerrikInitResources();
 
 namespace nerrik {
 
-TAppExceptionHandler AppExceptionHandler;
-
 namespace {
-
-// Stands for an exception that does not come from std::exception; its message
-// is the thrown type's name.
-class EExternalException final : public std::runtime_error {
-public:
-    using std::runtime_error::runtime_error;
-};
-
-std::string CurrentExceptionTypeName()
-{
-    const std::type_info* type = abi::__cxa_current_exception_type();
-    if (!type)
-        return "?";
-    int status = 0;
-    std::unique_ptr<char, void (*)(void*)> demangled(abi::__cxa_demangle(type->name(), nullptr, nullptr, &status),
-                                                     std::free);
-    return status == 0 && demangled ? demangled.get() : type->name();
-}
 
 // The command line without the program, in the system's code page; an
 // argument it cannot hold still counts, and matches no key.
@@ -64,29 +44,9 @@ std::vector<std::string> Arguments()
 
 } // namespace
 
-void TAppExceptionHandler::HandleException(QObject*, const std::exception& E)
-{
-    Dialogs::Message(nullptr, QStringLiteral("Nerrik"), ToQString(ExceptionText(E)), Dialogs::Icon::Error,
-                     Dialogs::Buttons::Ok);
-}
-
-TNerrikApplication::TNerrikApplication(int& argc, char** argv) : QApplication(argc, argv) {}
-
-bool TNerrikApplication::notify(QObject* receiver, QEvent* event)
-{
-    try {
-        return QApplication::notify(receiver, event);
-    } catch (const std::exception& e) {
-        AppExceptionHandler.HandleException(receiver, e);
-    } catch (...) {
-        AppExceptionHandler.HandleException(receiver, EExternalException(CurrentExceptionTypeName()));
-    }
-    return false;
-}
-
 int RunNerrik(int argc, char** argv)
 {
-    TNerrikApplication app(argc, argv);
+    QApplication app(argc, argv);
     NerrikInitResources();
 
     const auto programDir = FromQString(QDir(QCoreApplication::applicationDirPath()).absolutePath() + QLatin1Char('/'));

@@ -1,5 +1,7 @@
 #include "app/fInstance.h"
 
+#include "base/fGuard.h"
+
 #include <QApplication>
 #include <QDir>
 #include <QLocalSocket>
@@ -30,9 +32,9 @@ bool AskRunningInstance(const QString& name)
 
 TRunningInstance::TRunningInstance()
 {
-    connect(&m_server, &QLocalServer::newConnection, this, [this] {
+    Connect(&m_server, &QLocalServer::newConnection, this, [this] {
         while (QLocalSocket* socket = m_server.nextPendingConnection()) {
-            connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
+            Connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
             socket->disconnectFromServer();
         }
         BringForward();

@@ -1,6 +1,7 @@
 #include "app/fMain.h"
 
 #include "base/fAbout.h"
+#include "base/fGuard.h"
 #include "base/fHelp.h"
 #include "base/fIcons.h"
 #include "base/qtText.h"
@@ -90,7 +91,7 @@ TMainForm::TMainForm()
         MMModules->setObjectName(QStringLiteral("MMModules"));
         for (const TSolverInfo& info : SolverInfos()) {
             QAction* item = MMModules->addAction(QStringLiteral("&") + ToQString(info.Caption));
-            connect(item, &QAction::triggered, this, [this, item] { ModuleClick(item->text()); });
+            Connect(item, &QAction::triggered, this, [this, item] { ModuleClick(item->text()); });
         }
     }
 
@@ -100,10 +101,10 @@ TMainForm::TMainForm()
     MMHelp->addSeparator();
     MIAbout = AddItem(MMHelp, "MIAbout", QStringLiteral("&О программе Nerrik..."));
 
-    connect(MILectures, &QAction::triggered, this, &TMainForm::MILecturesClick);
-    connect(MIExit, &QAction::triggered, this, &QWidget::close);
-    connect(MIContents, &QAction::triggered, this, &TMainForm::MIContentsClick);
-    connect(MIAbout, &QAction::triggered, this, &TMainForm::MIAboutClick);
+    Connect(MILectures, &QAction::triggered, this, &TMainForm::MILecturesClick);
+    Connect(MIExit, &QAction::triggered, this, &QWidget::close);
+    Connect(MIContents, &QAction::triggered, this, &TMainForm::MIContentsClick);
+    Connect(MIAbout, &QAction::triggered, this, &TMainForm::MIAboutClick);
 
     auto* central = new QWidget(this);
     central->setObjectName(QStringLiteral("ClientPanel"));
@@ -135,7 +136,7 @@ TMainForm::TMainForm()
 
     ExitButton = new QPushButton(QStringLiteral("Выйти из программы"), central);
     ExitButton->setObjectName(QStringLiteral("ExitButton"));
-    connect(ExitButton, &QPushButton::clicked, this, &QWidget::close);
+    Connect(ExitButton, &QPushButton::clicked, this, &QWidget::close);
 
     auto* names = new QVBoxLayout;
     names->setSpacing(0);

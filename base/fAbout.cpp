@@ -1,5 +1,6 @@
 #include "base/fAbout.h"
 
+#include "base/fGuard.h"
 #include "base/fIcons.h"
 
 #include <QFrame>
@@ -75,7 +76,7 @@ TAboutForm::TAboutForm(QWidget* owner)
     CloseButton->setDefault(true);
     CloseButton->setAutoDefault(true);
     CloseButton->setMinimumWidth(75);
-    connect(CloseButton, &QPushButton::clicked, this, &QDialog::reject);
+    Connect(CloseButton, &QPushButton::clicked, this, &QDialog::reject);
 
     auto* head = new QGridLayout;
     head->setHorizontalSpacing(10);

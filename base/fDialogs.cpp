@@ -1,5 +1,6 @@
 #include "base/fDialogs.h"
 
+#include "base/fGuard.h"
 #include "base/qtText.h"
 
 #include <QDialog>
@@ -155,8 +156,8 @@ public:
         ok->setDefault(true);
         auto* cancel = new QPushButton(QStringLiteral("Отмена"), this);
         cancel->setGeometry(147, 61, 75, 25);
-        connect(ok, &QPushButton::clicked, this, &QDialog::accept);
-        connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
+        Connect(ok, &QPushButton::clicked, this, &QDialog::accept);
+        Connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
     }
 
     QString text() const { return m_edit->text(); }

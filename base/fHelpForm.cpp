@@ -1,5 +1,6 @@
 #include "base/fHelpForm.h"
 
+#include "base/fGuard.h"
 #include "base/fIcons.h"
 
 #include <QDir>
@@ -55,12 +56,12 @@ THelpForm::THelpForm(QWidget* owner) : QWidget(owner, Qt::Window)
     layout->addLayout(buttons);
     layout->addWidget(HelpBrowser);
 
-    connect(BackButton, &QToolButton::clicked, HelpBrowser, &QTextBrowser::backward);
-    connect(ForwardButton, &QToolButton::clicked, HelpBrowser, &QTextBrowser::forward);
-    connect(ContentsButton, &QToolButton::clicked, this, &THelpForm::ContentsButtonClick);
-    connect(HelpBrowser, &QTextBrowser::backwardAvailable, BackButton, &QToolButton::setEnabled);
-    connect(HelpBrowser, &QTextBrowser::forwardAvailable, ForwardButton, &QToolButton::setEnabled);
-    connect(HelpBrowser, &QTextBrowser::sourceChanged, this, &THelpForm::HelpBrowserSourceChanged);
+    Connect(BackButton, &QToolButton::clicked, HelpBrowser, &QTextBrowser::backward);
+    Connect(ForwardButton, &QToolButton::clicked, HelpBrowser, &QTextBrowser::forward);
+    Connect(ContentsButton, &QToolButton::clicked, this, &THelpForm::ContentsButtonClick);
+    Connect(HelpBrowser, &QTextBrowser::backwardAvailable, BackButton, &QToolButton::setEnabled);
+    Connect(HelpBrowser, &QTextBrowser::forwardAvailable, ForwardButton, &QToolButton::setEnabled);
+    Connect(HelpBrowser, &QTextBrowser::sourceChanged, this, &THelpForm::HelpBrowserSourceChanged);
 }
 
 void THelpForm::OpenPage(const QString& path)

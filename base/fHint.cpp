@@ -1,5 +1,6 @@
 #include "base/fHint.h"
 
+#include "base/fGuard.h"
 #include "base/uHintWindow.h"
 
 #include <QApplication>
@@ -86,7 +87,7 @@ TDMHintWindow::TDMHintWindow() : QWidget(nullptr, Qt::ToolTip | Qt::FramelessWin
     m_hideTimer->setObjectName(QStringLiteral("HintHideTimer"));
     m_hideTimer->setSingleShot(true);
     m_hideTimer->setInterval(kHintHidePause);
-    connect(m_hideTimer, &QTimer::timeout, this, &TDMHintWindow::ReleaseHint);
+    Connect(m_hideTimer, &QTimer::timeout, this, &TDMHintWindow::ReleaseHint);
 }
 
 void TDMHintWindow::ActivateHint(const QPoint& globalPos, const QString& text, QWidget* owner)

@@ -4,6 +4,8 @@
 // with its clock, the cycle counter's texts, program files on disk and the
 // questions asked before a program is dropped.
 
+#include "base/fGuard.h"
+
 #include <QAction>
 #include <QByteArray>
 #include <QKeySequence>
@@ -29,7 +31,7 @@ QAction* AddMenuItem(Form* form, QMenu* menu, const char* name, const QString& c
     QAction* action = menu->addAction(caption);
     action->setObjectName(QString::fromLatin1(name));
     action->setShortcut(keys);
-    QObject::connect(action, &QAction::triggered, form, handler);
+    Connect(action, &QAction::triggered, form, handler);
     return action;
 }
 

@@ -1,7 +1,7 @@
 // Speed and ratio of the codec on a Students.dat text of about 10 MB, beside
 // zlib at levels 6 and 9.
-#include "storage/cMain.h"
 #include "base/uText.h"
+#include "storage/cMain.h"
 
 #include <benchmark/benchmark.h>
 #include <zlib.h>

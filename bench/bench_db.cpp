@@ -1,8 +1,8 @@
 // Loading and saving a database of a large faculty: 10,000 students with 50
 // log entries each and 100 tests of 10 variants x 30 tasks, plain and compressed.
 
-#include "storage/uDataBase.h"
 #include "base/uText.h"
+#include "storage/uDataBase.h"
 
 #include <benchmark/benchmark.h>
 #include <sys/wait.h>

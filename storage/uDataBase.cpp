@@ -2,10 +2,10 @@
 
 #include "base/uClock.h"
 #include "base/uErrors.h"
-#include "storage/uIniFile.h"
 #include "base/uText.h"
 #include "base/uUtils.h"
 #include "storage/uEGFormat.h"
+#include "storage/uIniFile.h"
 
 #include <algorithm>
 #include <array>

@@ -1,9 +1,9 @@
 #include "storage/uDataFile.h"
 
 #include "base/uErrors.h"
+#include "base/uText.h"
 #include "storage/cMain.h"
 #include "storage/uCRC32.h"
-#include "base/uText.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>

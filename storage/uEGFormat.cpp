@@ -1,8 +1,8 @@
 #include "storage/uEGFormat.h"
 
 #include <algorithm>
-#include <charconv>
 #include <bit>
+#include <charconv>
 
 namespace nerrik {
 namespace {

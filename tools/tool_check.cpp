@@ -1,8 +1,8 @@
 // nerrik-tool check: judges an answer to one task slot of a stored test the
 // way the testing window does, and shows how every data set went.
 
-#include "storage/uDataBase.h"
 #include "base/uText.h"
+#include "storage/uDataBase.h"
 #include "tasks/choice/uEx01Data.h"
 #include "tools/uToolCommands.h"
 #include "tools/uToolDataBase.h"

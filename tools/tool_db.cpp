@@ -2,10 +2,10 @@
 // plain INI texts and back for a teacher who wants to read or edit them.
 
 #include "base/uErrors.h"
-#include "storage/uDataBase.h"
-#include "storage/uDataFile.h"
 #include "base/uText.h"
 #include "base/uUtils.h"
+#include "storage/uDataBase.h"
+#include "storage/uDataFile.h"
 #include "tools/uToolCommands.h"
 
 #include <filesystem>

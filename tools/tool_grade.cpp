@@ -1,8 +1,8 @@
 // nerrik-tool grade: the mark the testing window gives a stored test for a
 // set of solved tasks, from the test's prices and grouping format.
 
-#include "storage/uDataBase.h"
 #include "base/uText.h"
+#include "storage/uDataBase.h"
 #include "testing/uGrading.h"
 #include "tools/uToolCommands.h"
 #include "tools/uToolDataBase.h"

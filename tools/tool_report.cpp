@@ -1,8 +1,8 @@
 // nerrik-tool report: the text of the report window for all students, one
 // faculty or one group, in UTF-8 with the report's own CR LF line ends.
 
-#include "storage/uDataBase.h"
 #include "base/uText.h"
+#include "storage/uDataBase.h"
 #include "testing/uReport.h"
 #include "tools/uToolCommands.h"
 #include "tools/uToolDataBase.h"

@@ -1,7 +1,7 @@
 #include "tools/uToolDataBase.h"
 
-#include "storage/uDataBase.h"
 #include "base/uText.h"
+#include "storage/uDataBase.h"
 
 #include <iostream>
 

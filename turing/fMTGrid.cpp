@@ -1,6 +1,7 @@
 #include "turing/fMTGrid.h"
 
 #include "base/fDialogs.h"
+#include "base/fGuard.h"
 #include "base/qtText.h"
 #include "base/uText.h"
 
@@ -100,7 +101,7 @@ TMTCommandForm::TMTCommandForm(QWidget* owner, char symbol, std::int32_t state, 
     Edit2->setValidator(new Cp1251Validator(Edit2));
     Edit2->setGeometry(Edit1->geometry().right() + 1 + 2, 8, 32, 36);
     Edit2->installEventFilter(this);
-    connect(Edit2, &QLineEdit::textChanged, Edit2, [this] { Edit2->selectAll(); });
+    Connect(Edit2, &QLineEdit::textChanged, Edit2, [this] { Edit2->selectAll(); });
 
     // The edit lines take the dialog's colour.
     for (QLineEdit* edit : {Edit1, Edit2}) {
@@ -136,8 +137,8 @@ TMTCommandForm::TMTCommandForm(QWidget* owner, char symbol, std::int32_t state, 
     const int buttonsLeft = (width - 280) / 2;
     Button1->setGeometry(buttonsLeft + 57, 90, 75, 25);
     Button2->setGeometry(buttonsLeft + 147, 90, 75, 25);
-    connect(Button1, &QPushButton::clicked, this, &QDialog::accept);
-    connect(Button2, &QPushButton::clicked, this, &QDialog::reject);
+    Connect(Button1, &QPushButton::clicked, this, &QDialog::accept);
+    Connect(Button2, &QPushButton::clicked, this, &QDialog::reject);
 
     setFixedSize(width, 126);
     Edit1->setFocus();
@@ -263,9 +264,9 @@ TMTOperatorsFrame::TMTOperatorsFrame(QWidget* parent) : QWidget(parent), Table(t
     StringGrid->installEventFilter(this);
     StringGrid->viewport()->installEventFilter(this);
     // The current cell is drawn as selected; repaint when it moves.
-    connect(StringGrid, &QTableWidget::currentCellChanged, StringGrid->viewport(),
+    Connect(StringGrid, &QTableWidget::currentCellChanged, StringGrid->viewport(),
             [this] { StringGrid->viewport()->update(); });
-    connect(StringGrid, &QTableWidget::cellDoubleClicked, this, [this] { EditCell(); });
+    Connect(StringGrid, &QTableWidget::cellDoubleClicked, this, [this] { EditCell(); });
 
     PopupMenu = new QMenu(this);
     PopupMenu->setObjectName(QStringLiteral("PopupMenu"));
@@ -279,11 +280,11 @@ TMTOperatorsFrame::TMTOperatorsFrame(QWidget* parent) : QWidget(parent), Table(t
     N3->setObjectName(QStringLiteral("N3"));
     N4->setObjectName(QStringLiteral("N4"));
     N5->setObjectName(QStringLiteral("N5"));
-    connect(PopupMenu, &QMenu::aboutToShow, this, [this] { PopupMenuPopup(); });
-    connect(N1, &QAction::triggered, this, [this] { EditCell(); });
-    connect(N2, &QAction::triggered, this, [this] { ClearSelectedCell(); });
-    connect(N4, &QAction::triggered, this, [this] { CopyProgram(); });
-    connect(N5, &QAction::triggered, this, [this] { PasteProgram(); });
+    Connect(PopupMenu, &QMenu::aboutToShow, this, [this] { PopupMenuPopup(); });
+    Connect(N1, &QAction::triggered, this, [this] { EditCell(); });
+    Connect(N2, &QAction::triggered, this, [this] { ClearSelectedCell(); });
+    Connect(N4, &QAction::triggered, this, [this] { CopyProgram(); });
+    Connect(N5, &QAction::triggered, this, [this] { PasteProgram(); });
 
     for (int row = 0; row < kMinRows; ++row)
         for (int column = 0; column < kMinColumns; ++column)

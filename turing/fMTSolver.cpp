@@ -2,6 +2,7 @@
 
 #include "base/fAbout.h"
 #include "base/fDialogs.h"
+#include "base/fGuard.h"
 #include "base/fHelp.h"
 #include "base/fSolverCommon.h"
 #include "base/qtText.h"
@@ -60,7 +61,7 @@ TMTSolverForm::TMTSolverForm(QWidget* parent) : QMainWindow(parent), FProcessor(
     Timer = new QTimer(this);
     Timer->setObjectName(QStringLiteral("Timer"));
     Timer->setInterval(55);
-    connect(Timer, &QTimer::timeout, this, &TMTSolverForm::TimerTimer);
+    Connect(Timer, &QTimer::timeout, this, &TMTSolverForm::TimerTimer);
     Timer->start();
 }
 
@@ -86,7 +87,7 @@ void TMTSolverForm::BuildMenu()
     MMFile->addSeparator();
     MIExit = MMFile->addAction(QStringLiteral("&Выход"));
     MIExit->setObjectName(QStringLiteral("MIExit"));
-    connect(MIExit, &QAction::triggered, this, &QWidget::close);
+    Connect(MIExit, &QAction::triggered, this, &QWidget::close);
 
     MMInterpreter = menuBar()->addMenu(QStringLiteral("&Интерпретатор"));
     MMInterpreter->setObjectName(QStringLiteral("MMInterpreter"));
@@ -104,11 +105,11 @@ void TMTSolverForm::BuildMenu()
     MMHelp->setObjectName(QStringLiteral("MMHelp"));
     MIContents = MMHelp->addAction(QStringLiteral("&Содержание"));
     MIContents->setObjectName(QStringLiteral("MIContents"));
-    connect(MIContents, &QAction::triggered, this, [] { ShowHelp("Module_MT"); });
+    Connect(MIContents, &QAction::triggered, this, [] { ShowHelp("Module_MT"); });
     MMHelp->addSeparator();
     MIAbout = MMHelp->addAction(QStringLiteral("&О программе..."));
     MIAbout->setObjectName(QStringLiteral("MIAbout"));
-    connect(MIAbout, &QAction::triggered, this, [this] {
+    Connect(MIAbout, &QAction::triggered, this, [this] {
         TAboutForm about(this);
         about.exec();
     });
@@ -156,7 +157,7 @@ void TMTSolverForm::BuildWindow()
         button->setGeometry(x, 419, 124, 25);
         button->setEnabled(b.enabled);
         button->setFocusPolicy(Qt::TabFocus);
-        connect(button, &QPushButton::clicked, this, b.handler);
+        Connect(button, &QPushButton::clicked, this, b.handler);
         *b.button = button;
         x += 130;
     }
@@ -450,12 +451,15 @@ void TMTSolverForm::MISaveAsClick()
 
 void TMTSolverForm::closeEvent(QCloseEvent* event)
 {
+    // A failed save while asking keeps the window open.
     event->ignore();
-    if (!ConfirmDrop(DropReason::CloseWindow))
-        return;
-    if (FExecuting)
-        Button1Click();
-    event->accept();
+    Guard(this, [&] {
+        if (!ConfirmDrop(DropReason::CloseWindow))
+            return;
+        if (FExecuting)
+            Button1Click();
+        event->accept();
+    });
 }
 
 void TMTSolverForm::showEvent(QShowEvent* event)

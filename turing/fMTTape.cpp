@@ -1,5 +1,6 @@
 #include "turing/fMTTape.h"
 
+#include "base/fGuard.h"
 #include "base/qtText.h"
 #include "base/uText.h"
 #include "turing/uMT.h"
@@ -208,14 +209,14 @@ TMTTapeFrame::TMTTapeFrame(QWidget* parent) : QWidget(parent)
     N6->setObjectName(QStringLiteral("N6"));
     N7->setObjectName(QStringLiteral("N7"));
 
-    connect(N1, &QAction::triggered, this, [this] { SetHeadAtCursor(); });
-    connect(N2, &QAction::triggered, this, [this] { NextSymbolAtCursor(); });
-    connect(N4, &QAction::triggered, this, [this] { InsertBlank(); });
-    connect(N5, &QAction::triggered, this, [this] { DeleteSymbol(); });
-    connect(N7, &QAction::triggered, this, [this] { ClearTape(); });
-    connect(TapeImage, &TMTTapeImage::MouseDown, this, [this](QMouseEvent* e) { TapeImageMouseDown(e); });
-    connect(TapeImage, &TMTTapeImage::DoubleClick, this, [this](QMouseEvent* e) { TapeImageDblClick(e); });
-    connect(ScrollBar, &QScrollBar::valueChanged, this, [this] { ScrollBarChange(); });
+    Connect(N1, &QAction::triggered, this, [this] { SetHeadAtCursor(); });
+    Connect(N2, &QAction::triggered, this, [this] { NextSymbolAtCursor(); });
+    Connect(N4, &QAction::triggered, this, [this] { InsertBlank(); });
+    Connect(N5, &QAction::triggered, this, [this] { DeleteSymbol(); });
+    Connect(N7, &QAction::triggered, this, [this] { ClearTape(); });
+    Connect(TapeImage, &TMTTapeImage::MouseDown, this, [this](QMouseEvent* e) { TapeImageMouseDown(e); });
+    Connect(TapeImage, &TMTTapeImage::DoubleClick, this, [this](QMouseEvent* e) { TapeImageDblClick(e); });
+    Connect(ScrollBar, &QScrollBar::valueChanged, this, [this] { ScrollBarChange(); });
 
     m_alphabet.set(0);
 }
@@ -482,30 +483,32 @@ void TMTTapeFrame::TypeCharacter(char ch)
 
 bool TMTTapeFrame::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched != ScrollBar || event->type() != QEvent::KeyPress)
-        return QWidget::eventFilter(watched, event);
-    auto* key = static_cast<QKeyEvent*>(event);
-    if (key->key() == Qt::Key_Insert || key->key() == Qt::Key_Delete) {
-        if (key->key() == Qt::Key_Insert)
-            InsertBlank();
-        else
-            DeleteSymbol();
-        return true;
-    }
-    if (key->key() == Qt::Key_Backspace) {
+    return Guard(this, true, [&] {
+        if (watched != ScrollBar || event->type() != QEvent::KeyPress)
+            return QWidget::eventFilter(watched, event);
+        auto* key = static_cast<QKeyEvent*>(event);
+        if (key->key() == Qt::Key_Insert || key->key() == Qt::Key_Delete) {
+            if (key->key() == Qt::Key_Insert)
+                InsertBlank();
+            else
+                DeleteSymbol();
+            return true;
+        }
+        if (key->key() == Qt::Key_Backspace) {
+            if (!m_readOnly && m_tape)
+                TypeBackspace();
+            return true;
+        }
+        const QString text = key->text();
+        if (text.size() != 1 || key->modifiers().testAnyFlags(Qt::ControlModifier | Qt::AltModifier))
+            return QWidget::eventFilter(watched, event);
+        const auto encoded = FromQString(text);
+        if (!encoded || encoded->size() != 1 || !AcceptedTypedCode(static_cast<unsigned char>((*encoded)[0])))
+            return QWidget::eventFilter(watched, event);
         if (!m_readOnly && m_tape)
-            TypeBackspace();
+            TypeCharacter((*encoded)[0]);
         return true;
-    }
-    const QString text = key->text();
-    if (text.size() != 1 || key->modifiers().testAnyFlags(Qt::ControlModifier | Qt::AltModifier))
-        return QWidget::eventFilter(watched, event);
-    const auto encoded = FromQString(text);
-    if (!encoded || encoded->size() != 1 || !AcceptedTypedCode(static_cast<unsigned char>((*encoded)[0])))
-        return QWidget::eventFilter(watched, event);
-    if (!m_readOnly && m_tape)
-        TypeCharacter((*encoded)[0]);
-    return true;
+    });
 }
 
 } // namespace nerrik

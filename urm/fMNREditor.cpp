@@ -1,6 +1,7 @@
 #include "urm/fMNREditor.h"
 
 #include "base/fDialogs.h"
+#include "base/fGuard.h"
 #include "base/qtText.h"
 
 #include <QAction>
@@ -98,14 +99,14 @@ TMNREditorFrame::TMNREditorFrame(QWidget* parent) : QWidget(parent)
                                    QStringLiteral("Вставка в программу команды ") + letter, QRect(8, y, 26, 26));
         button->setText(letter);
         button->setFont(bold);
-        connect(button, &QToolButton::clicked, this, [this, op = command.letter] { InsertCommand(op); });
+        Connect(button, &QToolButton::clicked, this, [this, op = command.letter] { InsertCommand(op); });
         *command.button = button;
         y += 28;
     }
     CDButton = SpeedButton(GroupBox, QStringLiteral("CDButton"), QStringLiteral("Удаление выделенной команды"),
                            QRect(8, y + 8, 26, 26));
     CDButton->setIcon(DeleteIcon());
-    connect(CDButton, &QToolButton::clicked, this, [this] {
+    Connect(CDButton, &QToolButton::clicked, this, [this] {
         DeleteLine(FLines.CurrentLine);
         FocusEdit();
     });
@@ -122,10 +123,10 @@ TMNREditorFrame::TMNREditorFrame(QWidget* parent) : QWidget(parent)
     ProgramListBox->setContextMenuPolicy(Qt::CustomContextMenu);
     ProgramListBox->installEventFilter(this);
     // Queued: the handler may remove rows, which the view must not see while it selects.
-    connect(ProgramListBox, &QListWidget::currentRowChanged, this, &TMNREditorFrame::ListRowChanged,
+    Connect(ProgramListBox, &QListWidget::currentRowChanged, this, &TMNREditorFrame::ListRowChanged,
             Qt::QueuedConnection);
-    connect(ProgramListBox, &QListWidget::clicked, this, &TMNREditorFrame::FocusEdit);
-    connect(ProgramListBox, &QListWidget::doubleClicked, this, &TMNREditorFrame::FocusEdit);
+    Connect(ProgramListBox, &QListWidget::clicked, this, &TMNREditorFrame::FocusEdit);
+    Connect(ProgramListBox, &QListWidget::doubleClicked, this, &TMNREditorFrame::FocusEdit);
 
     CommandEdit = new QLineEdit(GroupBox);
     CommandEdit->setObjectName(QStringLiteral("CommandEdit"));
@@ -133,7 +134,7 @@ TMNREditorFrame::TMNREditorFrame(QWidget* parent) : QWidget(parent)
     CommandEdit->setValidator(new Cp1251Validator(CommandEdit));
     CommandEdit->setGeometry(42, 22 + 12 * kItemHeight + 4 + 6, 374, 22);
     CommandEdit->installEventFilter(this);
-    connect(CommandEdit, &QLineEdit::textChanged, this, &TMNREditorFrame::CommandEditChange);
+    Connect(CommandEdit, &QLineEdit::textChanged, this, &TMNREditorFrame::CommandEditChange);
 
     PopupMenu = new QMenu(this);
     PopupMenu->setObjectName(QStringLiteral("PopupMenu"));
@@ -141,9 +142,9 @@ TMNREditorFrame::TMNREditorFrame(QWidget* parent) : QWidget(parent)
     N1->setObjectName(QStringLiteral("N1"));
     N2 = PopupMenu->addAction(QStringLiteral("&Вставить программу"));
     N2->setObjectName(QStringLiteral("N2"));
-    connect(N1, &QAction::triggered, this, &TMNREditorFrame::N1Click);
-    connect(N2, &QAction::triggered, this, &TMNREditorFrame::N2Click);
-    connect(ProgramListBox, &QListWidget::customContextMenuRequested, this, [this](const QPoint& pos) {
+    Connect(N1, &QAction::triggered, this, &TMNREditorFrame::N1Click);
+    Connect(N2, &QAction::triggered, this, &TMNREditorFrame::N2Click);
+    Connect(ProgramListBox, &QListWidget::customContextMenuRequested, this, [this](const QPoint& pos) {
         PopupMenuPopup();
         PopupMenu->popup(ProgramListBox->viewport()->mapToGlobal(pos));
     });
@@ -203,26 +204,28 @@ void TMNREditorFrame::PopupMenuPopup()
 
 bool TMNREditorFrame::eventFilter(QObject* watched, QEvent* event)
 {
-    if (event->type() == QEvent::KeyPress) {
-        auto* key = static_cast<QKeyEvent*>(event);
-        if (watched == CommandEdit && !FReadOnly)
-            return CommandEditKeyDown(key->key(), key->text());
-        if (watched == ProgramListBox && !FReadOnly) {
-            FocusEdit();
-            return true;
+    return Guard(this, true, [&] {
+        if (event->type() == QEvent::KeyPress) {
+            auto* key = static_cast<QKeyEvent*>(event);
+            if (watched == CommandEdit && !FReadOnly)
+                return CommandEditKeyDown(key->key(), key->text());
+            if (watched == ProgramListBox && !FReadOnly) {
+                FocusEdit();
+                return true;
+            }
         }
-    }
-    if (watched == CommandEdit && event->type() == QEvent::FocusIn) {
-        // Entering the field puts the caret at the end instead of selecting the text.
-        const auto reason = static_cast<QFocusEvent*>(event)->reason();
-        if (reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason) {
-            const bool handled = QWidget::eventFilter(watched, event);
-            CommandEdit->deselect();
-            CommandEdit->end(false);
-            return handled;
+        if (watched == CommandEdit && event->type() == QEvent::FocusIn) {
+            // Entering the field puts the caret at the end instead of selecting the text.
+            const auto reason = static_cast<QFocusEvent*>(event)->reason();
+            if (reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason) {
+                const bool handled = QWidget::eventFilter(watched, event);
+                CommandEdit->deselect();
+                CommandEdit->end(false);
+                return handled;
+            }
         }
-    }
-    return QWidget::eventFilter(watched, event);
+        return QWidget::eventFilter(watched, event);
+    });
 }
 
 bool TMNREditorFrame::CommandEditKeyDown(int Key, const QString& Text)

@@ -2,6 +2,7 @@
 
 #include "base/fAbout.h"
 #include "base/fDialogs.h"
+#include "base/fGuard.h"
 #include "base/fHelp.h"
 #include "base/fSolverCommon.h"
 #include "base/qtText.h"
@@ -108,7 +109,7 @@ TMNRSolverForm::TMNRSolverForm(QWidget* parent) : QMainWindow(parent), FProcesso
     Timer = new QTimer(this);
     Timer->setObjectName(QStringLiteral("Timer"));
     Timer->setInterval(55);
-    connect(Timer, &QTimer::timeout, this, &TMNRSolverForm::TimerTimer);
+    Connect(Timer, &QTimer::timeout, this, &TMNRSolverForm::TimerTimer);
     Timer->start();
 }
 
@@ -137,7 +138,7 @@ void TMNRSolverForm::BuildMenu()
     MMFile->addSeparator();
     MIExit = MMFile->addAction(QStringLiteral("&Выход"));
     MIExit->setObjectName(QStringLiteral("MIExit"));
-    connect(MIExit, &QAction::triggered, this, &QWidget::close);
+    Connect(MIExit, &QAction::triggered, this, &QWidget::close);
 
     MMInterpreter = menuBar()->addMenu(QStringLiteral("&Интерпретатор"));
     MMInterpreter->setObjectName(QStringLiteral("MMInterpreter"));
@@ -158,10 +159,10 @@ void TMNRSolverForm::BuildMenu()
     MMHelp->setObjectName(QStringLiteral("MMHelp"));
     MIContents = MMHelp->addAction(QStringLiteral("&Содержание"));
     MIContents->setObjectName(QStringLiteral("MIContents"));
-    connect(MIContents, &QAction::triggered, this, [] { ShowHelp("Module_MNR"); });
+    Connect(MIContents, &QAction::triggered, this, [] { ShowHelp("Module_MNR"); });
     MIAbout = MMHelp->addAction(QStringLiteral("&О программе..."));
     MIAbout->setObjectName(QStringLiteral("MIAbout"));
-    connect(MIAbout, &QAction::triggered, this, [this] {
+    Connect(MIAbout, &QAction::triggered, this, [this] {
         TAboutForm about(this);
         about.exec();
     });
@@ -202,7 +203,7 @@ void TMNRSolverForm::BuildWindow()
     RegsStringGrid->setWordWrap(false);
     RegsStringGrid->setItemDelegate(new RegsDelegate(RegsStringGrid));
     RegsStringGrid->installEventFilter(this);
-    connect(RegsStringGrid, &QTableWidget::cellDoubleClicked, this,
+    Connect(RegsStringGrid, &QTableWidget::cellDoubleClicked, this,
             [this](int row, int) { EditRegister(row, QString()); });
 
     const struct {
@@ -234,7 +235,7 @@ void TMNRSolverForm::BuildWindow()
         button->setToolTip(b.hint);
         button->setGeometry(x, 256, buttonWidths[index], 27);
         button->setEnabled(b.enabled);
-        connect(button, &QPushButton::clicked, this, b.handler);
+        Connect(button, &QPushButton::clicked, this, b.handler);
         *b.button = button;
         x += buttonWidths[index++] + 6;
     }
@@ -469,20 +470,22 @@ void TMNRSolverForm::Button5Click()
 
 bool TMNRSolverForm::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched == RegsStringGrid && event->type() == QEvent::KeyPress) {
-        auto* key = static_cast<QKeyEvent*>(event);
-        const int row = RegsStringGrid->currentRow();
-        if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
-            EditRegister(row, QString());
-            return true;
+    return Guard(this, true, [&] {
+        if (watched == RegsStringGrid && event->type() == QEvent::KeyPress) {
+            auto* key = static_cast<QKeyEvent*>(event);
+            const int row = RegsStringGrid->currentRow();
+            if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
+                EditRegister(row, QString());
+                return true;
+            }
+            const QString text = key->text();
+            if (text.size() == 1 && text.at(0).isDigit() && text.at(0).unicode() < 128) {
+                EditRegister(row, text);
+                return true;
+            }
         }
-        const QString text = key->text();
-        if (text.size() == 1 && text.at(0).isDigit() && text.at(0).unicode() < 128) {
-            EditRegister(row, text);
-            return true;
-        }
-    }
-    return QMainWindow::eventFilter(watched, event);
+        return QMainWindow::eventFilter(watched, event);
+    });
 }
 
 void TMNRSolverForm::EditRegister(int Row, const QString& Typed)
@@ -655,12 +658,15 @@ void TMNRSolverForm::MIPrintClick()
 
 void TMNRSolverForm::closeEvent(QCloseEvent* event)
 {
+    // A failed save while asking keeps the window open.
     event->ignore();
-    if (!ConfirmDrop(DropReason::CloseWindow))
-        return;
-    if (FExecuting)
-        Button2Click();
-    event->accept();
+    Guard(this, [&] {
+        if (!ConfirmDrop(DropReason::CloseWindow))
+            return;
+        if (FExecuting)
+            Button2Click();
+        event->accept();
+    });
 }
 
 void TMNRSolverForm::showEvent(QShowEvent* event)

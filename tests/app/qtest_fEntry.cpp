@@ -1,6 +1,6 @@
-#include "base/fDialogs.h"
 #include "app/fEntry.h"
 #include "app/fInstance.h"
+#include "base/fDialogs.h"
 #include "base/uErrors.h"
 #include "base/uText.h"
 
@@ -17,15 +17,6 @@ using namespace nerrik;
 
 namespace {
 
-// A control whose click handler fails the way a window's handler may.
-class TFailingButton final : public QWidget {
-public:
-    std::function<void()> fail;
-
-protected:
-    void mousePressEvent(QMouseEvent*) override { fail(); }
-};
-
 QString TestInstanceName(const char* suffix)
 {
     return QStringLiteral("nerrik-test-%1-%2").arg(getpid()).arg(QLatin1String(suffix));
@@ -36,68 +27,10 @@ QString TestInstanceName(const char* suffix)
 class TestEntry : public QObject {
     Q_OBJECT
 private slots:
-    void handlerShowsNerrikErrorAlone();
-    void handlerShowsOtherExceptionsWithTheirClass();
-    void exceptionInAnEventHandlerIsShownAndTheProgramGoesOn();
     void secondStartBringsTheFirstForward();
     void leftoverSocketDoesNotBlockTheStart();
     void programStartsOnceButInterpretersAlways();
 };
-
-void TestEntry::handlerShowsNerrikErrorAlone()
-{
-    Dialogs::Script script;
-    script.message(Dialogs::Button::Ok);
-    AppExceptionHandler.HandleException(nullptr, ENerrikError("Невозможно открыть файл справки"_cp));
-    QCOMPARE(script.asked().size(), std::size_t(1));
-    const Dialogs::Asked& box = script.asked()[0];
-    QCOMPARE(box.kind, Dialogs::Kind::Message);
-    QCOMPARE(box.caption, QStringLiteral("Nerrik"));
-    QCOMPARE(box.text, QStringLiteral("Невозможно открыть файл справки"));
-    QCOMPARE(box.icon, Dialogs::Icon::Error);
-    QCOMPARE(box.buttons, Dialogs::Buttons::Ok);
-}
-
-void TestEntry::handlerShowsOtherExceptionsWithTheirClass()
-{
-    Dialogs::Script script;
-    script.message(Dialogs::Button::Ok);
-    AppExceptionHandler.HandleException(nullptr, EMNRException("Переполнение регистра МНР"_cp));
-    QCOMPARE(script.lastMessage(), QStringLiteral("В программе возникла непредвиденная ошибка\r\n\r\n"
-                                                  "Класс исключения: EMNRException\r\n"
-                                                  "Сообщение об ошибке: Переполнение регистра МНР\r\n\r\n"
-                                                  "Если ошибка будет повторяться, пожалуйста, обратитесь к "
-                                                  "разработчику"));
-}
-
-void TestEntry::exceptionInAnEventHandlerIsShownAndTheProgramGoesOn()
-{
-    TFailingButton button;
-    button.resize(50, 20);
-    button.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&button));
-
-    Dialogs::Script script;
-    script.message(Dialogs::Button::Ok).message(Dialogs::Button::Ok).message(Dialogs::Button::Ok);
-    button.fail = [] { throw EDBException("Файл поврежден"_cp); };
-    QTest::mouseClick(&button, Qt::LeftButton);
-    QVERIFY(script.lastMessage().contains(QStringLiteral("Класс исключения: EDBException\r\n")));
-    QVERIFY(script.lastMessage().contains(QStringLiteral("Сообщение об ошибке: Файл поврежден\r\n")));
-
-    button.fail = [] { throw ENerrikError("Ошибка формата"_cp); };
-    QTest::mouseClick(&button, Qt::LeftButton);
-    QCOMPARE(script.lastMessage(), QStringLiteral("Ошибка формата"));
-
-    // Not a standard exception: shown with the thrown type.
-    button.fail = [] { throw 42; };
-    QTest::mouseClick(&button, Qt::LeftButton);
-    QVERIFY(script.lastMessage().contains(QStringLiteral("Класс исключения: EExternalException\r\n")));
-    QVERIFY(script.lastMessage().contains(QStringLiteral("Сообщение об ошибке: int\r\n")));
-
-    QCOMPARE(script.asked().size(), std::size_t(3));
-    QCOMPARE(script.asked()[0].caption, QStringLiteral("Nerrik"));
-    QVERIFY(button.isVisible());
-}
 
 void TestEntry::secondStartBringsTheFirstForward()
 {
@@ -175,11 +108,6 @@ void TestEntry::programStartsOnceButInterpretersAlways()
     first.waitForFinished();
 }
 
-int main(int argc, char** argv)
-{
-    TNerrikApplication app(argc, argv);
-    TestEntry test;
-    return QTest::qExec(&test, argc, argv);
-}
+QTEST_MAIN(TestEntry)
 
 #include "qtest_fEntry.moc"

@@ -1,12 +1,12 @@
-#include "base/fDialogs.h"
-#include "base/fHelpForm.h"
 #include "app/fMain.h"
 #include "app/fModules.h"
+#include "base/fDialogs.h"
+#include "base/fHelpForm.h"
 #include "base/qtText.h"
 #include "base/uErrors.h"
 #include "base/uModules.h"
-#include "qtModal.h"
 #include "base/uText.h"
+#include "tests/support/qtModal.h"
 
 #include <QDialog>
 #include <QLabel>
@@ -169,7 +169,12 @@ void TestMain::realInterpreterOpensFromTheMenu()
 void TestMain::contentsOpensTheDescription()
 {
     TMainForm form;
-    QVERIFY_THROWS_EXCEPTION(ENerrikError, form.MIContents->trigger());
+    {
+        Dialogs::Script script;
+        script.message(Dialogs::Button::Ok);
+        form.MIContents->trigger();
+        QCOMPARE(script.lastMessage(), QStringLiteral("Невозможно открыть файл справки"));
+    }
 
     QVERIFY(QDir(m_dir.path()).mkpath(QStringLiteral("help")));
     QFile page(m_dir.filePath(QStringLiteral("help/Description.htm")));

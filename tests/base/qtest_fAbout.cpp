@@ -1,7 +1,7 @@
 #include "base/fAbout.h"
 #include "base/fIcons.h"
 #include "base/uModules.h"
-#include "qtModal.h"
+#include "tests/support/qtModal.h"
 
 #include <QLabel>
 #include <QPushButton>

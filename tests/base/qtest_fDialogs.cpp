@@ -1,5 +1,5 @@
 #include "base/fDialogs.h"
-#include "qtModal.h"
+#include "tests/support/qtModal.h"
 
 #include <QLabel>
 #include <QLineEdit>

@@ -3,8 +3,8 @@
 #include "base/qtText.h"
 #include "base/uErrors.h"
 #include "base/uModules.h"
-#include "qtModal.h"
 #include "base/uText.h"
+#include "tests/support/qtModal.h"
 
 #include <QDialog>
 #include <QRegularExpression>

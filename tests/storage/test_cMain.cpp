@@ -1,5 +1,5 @@
-#include "storage/cMain.h"
 #include "base/uText.h"
+#include "storage/cMain.h"
 
 #include <gtest/gtest.h>
 

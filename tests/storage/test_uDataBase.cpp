@@ -1,6 +1,6 @@
 #include "base/uErrors.h"
-#include "storage/uDataBase.h"
 #include "base/uText.h"
+#include "storage/uDataBase.h"
 
 #include <gtest/gtest.h>
 

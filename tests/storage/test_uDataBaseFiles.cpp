@@ -1,9 +1,9 @@
 #include "base/uClock.h"
 #include "base/uErrors.h"
+#include "base/uText.h"
 #include "storage/uCRC32.h"
 #include "storage/uDataBase.h"
 #include "storage/uDataFile.h"
-#include "base/uText.h"
 
 #include <gtest/gtest.h>
 #include <sys/wait.h>

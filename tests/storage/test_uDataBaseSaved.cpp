@@ -2,10 +2,10 @@
 // to the general INI reader. Both ways must give the same database, or the
 // same failure.
 
+#include "base/uText.h"
 #include "storage/uCRC32.h"
 #include "storage/uDataBase.h"
 #include "storage/uDataFile.h"
-#include "base/uText.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>

@@ -1,7 +1,7 @@
 #include "testing/uGrading.h"
 
-#include "storage/uDataBase.h"
 #include "base/uText.h"
+#include "storage/uDataBase.h"
 
 #include <gtest/gtest.h>
 

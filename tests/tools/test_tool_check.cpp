@@ -1,5 +1,5 @@
-#include "storage/uDataBase.h"
 #include "base/uText.h"
+#include "storage/uDataBase.h"
 #include "tasks/choice/uEx01Data.h"
 #include "tests/tools/toolTestSupport.h"
 #include "turing/uEx03Data.h"

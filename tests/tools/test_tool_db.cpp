@@ -1,5 +1,5 @@
-#include "storage/uDataBase.h"
 #include "base/uText.h"
+#include "storage/uDataBase.h"
 
 #include <gtest/gtest.h>
 #include <sys/wait.h>

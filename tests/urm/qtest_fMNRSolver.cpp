@@ -1,5 +1,5 @@
-#include "base/fDialogs.h"
 #include "app/fModules.h"
+#include "base/fDialogs.h"
 #include "base/fSolverCommon.h"
 #include "base/qtText.h"
 #include "base/uErrors.h"
