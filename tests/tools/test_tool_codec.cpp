@@ -1,8 +1,7 @@
+#include "tests/tools/toolTestSupport.h"
+
 #include <gtest/gtest.h>
 
-#include <sys/wait.h>
-
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -12,10 +11,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-struct Result {
-    int code;
-    std::string out, err;
-};
+using Result = nerrik::ToolResult;
 
 std::string Slurp(const fs::path& path)
 {
@@ -39,15 +35,9 @@ protected:
 
     fs::path File(const std::string& name) const { return dir_ / name; }
 
-    Result Run(const std::string& args) const
-    {
-        const std::string command = std::string("'") + NERRIK_TOOL + "' codec " + args + " >'" +
-                                    File("stdout").string() + "' 2>'" + File("stderr").string() + "'";
-        const int status = std::system(command.c_str());
-        return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, Slurp(File("stdout")), Slurp(File("stderr"))};
-    }
+    Result Run(const std::string& args) const { return nerrik::RunTool(dir_, nerrik::Words("codec " + args)); }
 
-    std::string Quote(const std::string& name) const { return "'" + File(name).string() + "'"; }
+    std::string Quote(const std::string& name) const { return File(name).string(); }
 
 private:
     fs::path dir_;

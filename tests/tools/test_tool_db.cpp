@@ -1,12 +1,10 @@
 #include "base/uText.h"
 #include "storage/uDataBase.h"
+#include "tests/tools/toolTestSupport.h"
 
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
-#include <array>
-#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -16,24 +14,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-struct Result {
-    int code;
-    std::string out;
-};
-
-Result Tool(const std::string& arguments)
-{
-    const std::string command = std::string(NERRIK_TOOL) + " " + arguments + " 2>/dev/null";
-    FILE* pipe = ::popen(command.c_str(), "r");
-    Result result{-1, {}};
-    std::array<char, 4096> buffer;
-    std::size_t n;
-    while ((n = std::fread(buffer.data(), 1, buffer.size(), pipe)) > 0)
-        result.out.append(buffer.data(), n);
-    const int status = ::pclose(pipe);
-    result.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return result;
-}
+using Result = ToolResult;
 
 std::string ReadBytes(const fs::path& path)
 {
@@ -50,6 +31,8 @@ protected:
         fs::create_directories(root / "db");
     }
     void TearDown() override { fs::remove_all(root); }
+
+    Result Tool(const std::string& arguments) const { return RunTool(root, Words(arguments)); }
 
     std::string Path(const char* name) const { return (root / name).string(); }
 

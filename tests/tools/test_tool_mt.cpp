@@ -1,13 +1,10 @@
 // Runs the built nerrik-tool on small .mt files.
 
 #include "base/uText.h"
+#include "tests/tools/toolTestSupport.h"
 
 #include <gtest/gtest.h>
 
-#include <sys/wait.h>
-
-#include <array>
-#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <random>
@@ -17,10 +14,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-struct Outcome {
-    int status;
-    std::string out;
-};
+using Outcome = ToolResult;
 
 class ToolMT : public ::testing::Test {
 protected:
@@ -39,21 +33,7 @@ protected:
         return path.string();
     }
 
-    static Outcome Tool(const std::string& arguments)
-    {
-        const std::string command = std::string(NERRIK_TOOL) + " " + arguments + " 2>/dev/null";
-        FILE* pipe = popen(command.c_str(), "r");
-        Outcome outcome{-1, {}};
-        if (!pipe)
-            return outcome;
-        std::array<char, 4096> buffer{};
-        std::size_t n = 0;
-        while ((n = std::fread(buffer.data(), 1, buffer.size(), pipe)) > 0)
-            outcome.out.append(buffer.data(), n);
-        const int status = pclose(pipe);
-        outcome.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-        return outcome;
-    }
+    Outcome Tool(const std::string& arguments) const { return RunTool(dir, Words(arguments)); }
 
     fs::path dir;
 };
@@ -85,7 +65,7 @@ TEST_F(ToolMT, RunsLikeATaskCheck)
     };
     for (const auto& c : cases) {
         const Outcome got = Tool("mt run " + increment + " " + c.arguments);
-        EXPECT_EQ(got.status, c.status) << c.arguments;
+        EXPECT_EQ(got.code, c.status) << c.arguments;
         EXPECT_EQ(got.out, c.out) << c.arguments;
     }
 }
@@ -103,11 +83,11 @@ TEST_F(ToolMT, MachineErrors)
     };
     for (const auto& c : cases) {
         const Outcome got = Tool("mt run " + Program("e.mt", c.program));
-        EXPECT_EQ(got.status, 1) << c.program;
+        EXPECT_EQ(got.code, 1) << c.program;
         EXPECT_EQ(got.out, c.out) << c.program;
     }
     const Outcome endless = Tool("mt run " + Program("loop.mt", "aQ1->1R1") + " --limit 5000");
-    EXPECT_EQ(endless.status, 1);
+    EXPECT_EQ(endless.code, 1);
     EXPECT_EQ(endless.out,
               Report("14 Нерациональное решение или зацикливание", 5001, 1, 5001, 0, 5000, std::string(5001, '1')));
 }
@@ -116,7 +96,7 @@ TEST_F(ToolMT, CyrillicSymbolsInFileAndTape)
 {
     const std::string program = Program("cyr.mt", "ЖQ1->яR1\r\naQ1->aE0\r\n"_cp);
     const Outcome got = Tool("mt run " + program + " --tape ЖЖ");
-    EXPECT_EQ(got.status, 0);
+    EXPECT_EQ(got.code, 0);
     EXPECT_EQ(got.out, Report("0 Операция выполнена успешно", 3, 0, 2, 0, 1, "ЯЯ"));
 }
 
@@ -124,7 +104,7 @@ TEST_F(ToolMT, TextsThatDoNotParse)
 {
     for (const char* text : {"", "\r\n\r\n", "aQ1->1r2", "aQ1->1R2\r\nbroken"}) {
         const Outcome got = Tool("mt run " + Program("bad.mt", text) + " --tape 1");
-        EXPECT_EQ(got.status, 1) << text;
+        EXPECT_EQ(got.code, 1) << text;
         EXPECT_EQ(got.out, "error: the program text does not parse\n") << text;
     }
 }
@@ -132,7 +112,7 @@ TEST_F(ToolMT, TextsThatDoNotParse)
 TEST_F(ToolMT, TapeException)
 {
     const Outcome got = Tool("mt run " + Program("far.mt", "aQ1->XE0") + " --head 20000");
-    EXPECT_EQ(got.status, 3);
+    EXPECT_EQ(got.code, 3);
     EXPECT_EQ(got.out, "exception: Обращение к несуществующей позиции ленты\n");
 }
 
@@ -145,7 +125,7 @@ TEST_F(ToolMT, UsageAndFileErrors)
           "mt run " + program + " --limit x", "mt run " + program + " --limit -1", "mt run " + program + " --head 1.5",
           "mt run " + program + " --speed 2", "mt run " + program + " --tape 中"}) {
         const Outcome got = Tool(arguments);
-        EXPECT_EQ(got.status, 2) << arguments;
+        EXPECT_EQ(got.code, 2) << arguments;
         EXPECT_EQ(got.out, "") << arguments;
     }
 }

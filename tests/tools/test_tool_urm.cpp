@@ -1,13 +1,12 @@
 // nerrik-tool urm run: the built tool on small program files.
 
 #include "base/uText.h"
+#include "tests/tools/toolTestSupport.h"
 
 #include <gtest/gtest.h>
 
-#include <sys/wait.h>
 #include <unistd.h>
 
-#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -15,11 +14,6 @@
 using namespace nerrik;
 
 namespace {
-
-struct TOutcome {
-    int Status;
-    std::string Out;
-};
 
 class ToolUrm : public testing::Test {
 protected:
@@ -39,22 +33,7 @@ protected:
         return path.string();
     }
 
-    static TOutcome Tool(const std::string& arguments)
-    {
-        const std::string command = std::string("'") + NERRIK_TOOL + "' urm " + arguments + " 2>/dev/null";
-        FILE* pipe = ::popen(command.c_str(), "r");
-        EXPECT_NE(pipe, nullptr);
-        TOutcome outcome{-1, {}};
-        if (pipe == nullptr)
-            return outcome;
-        char buffer[4096];
-        size_t n = 0;
-        while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0)
-            outcome.Out.append(buffer, n);
-        const int status = ::pclose(pipe);
-        outcome.Status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-        return outcome;
-    }
+    ToolResult Tool(const std::string& arguments) const { return RunTool(FDir, Words("urm " + arguments)); }
 
     std::filesystem::path FDir;
 };
@@ -62,9 +41,9 @@ protected:
 TEST_F(ToolUrm, RunsWithRegistersInOrder)
 {
     const auto file = Write("add.mnr", "1: Z(3)\r\n2: J(2,3,6)\r\n3: S(1)\r\n4: S(3)\r\n5: J(0,0,2)");
-    const auto out = Tool("run '" + file + "' R1=40 R2=2 R7=5 R1=41");
-    EXPECT_EQ(out.Status, 0);
-    EXPECT_EQ(out.Out, "result: 0 Операция выполнена успешно\n"
+    const auto out = Tool("run " + file + " R1=40 R2=2 R7=5 R1=41");
+    EXPECT_EQ(out.code, 0);
+    EXPECT_EQ(out.out, "result: 0 Операция выполнена успешно\n"
                        "cycles: 10\n"
                        "ip: 6\n"
                        "R0: 0\n"
@@ -77,9 +56,9 @@ TEST_F(ToolUrm, RunsWithRegistersInOrder)
 TEST_F(ToolUrm, CycleLimit)
 {
     const auto file = Write("loop.mnr", "J(1,1,1)");
-    const auto out = Tool("run '" + file + "' --limit 5000");
-    EXPECT_EQ(out.Status, 1);
-    EXPECT_EQ(out.Out, "result: 100 Очень нерациональное решение или произошло зацикливание\n"
+    const auto out = Tool("run " + file + " --limit 5000");
+    EXPECT_EQ(out.code, 1);
+    EXPECT_EQ(out.out, "result: 100 Очень нерациональное решение или произошло зацикливание\n"
                        "cycles: 5001\n"
                        "ip: 1\n"
                        "R1: 0\n");
@@ -89,12 +68,12 @@ TEST_F(ToolUrm, ParseErrorInWindows1251)
 {
     // A Cyrillic letter in place of the command letter, in the file's code page.
     const auto file = Write("bad.mnr", "Z(1)\r\n\r\n 2: З(1)"_cp);
-    const auto out = Tool("run '" + file + "'");
-    EXPECT_EQ(out.Status, 1);
-    EXPECT_EQ(out.Out, "error: 4 line 3 column 2: Все операторы должны иметь номер\n");
+    const auto out = Tool("run " + file);
+    EXPECT_EQ(out.code, 1);
+    EXPECT_EQ(out.out, "error: 4 line 3 column 2: Все операторы должны иметь номер\n");
 
     const auto second = Write("bad2.mnr", "1: Z(1)\r\n2: З(1)"_cp);
-    EXPECT_EQ(Tool("run '" + second + "'").Out, "error: 2 line 2 column 4: Недопустимый символ\n");
+    EXPECT_EQ(Tool("run " + second).out, "error: 2 line 2 column 4: Недопустимый символ\n");
 }
 
 TEST_F(ToolUrm, MachineExceptions)
@@ -106,37 +85,36 @@ TEST_F(ToolUrm, MachineExceptions)
         {"R-1=1", "exception: Неверный номер регистра МНР\n"},
     };
     for (const auto& [argument, expected] : cases) {
-        const auto out = Tool("run '" + file + "' " + argument);
-        EXPECT_EQ(out.Status, 3) << argument;
-        EXPECT_EQ(out.Out, expected) << argument;
+        const auto out = Tool("run " + file + " " + argument);
+        EXPECT_EQ(out.code, 3) << argument;
+        EXPECT_EQ(out.out, expected) << argument;
     }
 }
 
 TEST_F(ToolUrm, UsageAndFileErrors)
 {
     const auto file = Write("ok.mnr", "S(1)");
-    const std::string quoted = "'" + file + "'";
     const std::vector<std::string> usages = {"",
                                              "run",
-                                             "check " + quoted,
-                                             "run " + quoted + " --limit",
-                                             "run " + quoted + " --limit x",
-                                             "run " + quoted + " --limit -1",
-                                             "run " + quoted + " X1=2",
-                                             "run " + quoted + " R1=",
-                                             "run " + quoted + " R1=2x",
-                                             "run " + quoted + " R99999999999=1",
-                                             "run '" + (FDir / "none.mnr").string() + "'",
-                                             "run '" + FDir.string() + "'"};
+                                             "check " + file,
+                                             "run " + file + " --limit",
+                                             "run " + file + " --limit x",
+                                             "run " + file + " --limit -1",
+                                             "run " + file + " X1=2",
+                                             "run " + file + " R1=",
+                                             "run " + file + " R1=2x",
+                                             "run " + file + " R99999999999=1",
+                                             "run " + (FDir / "none.mnr").string(),
+                                             "run " + FDir.string()};
     for (const auto& arguments : usages) {
         const auto out = Tool(arguments);
-        EXPECT_EQ(out.Status, 2) << arguments;
-        EXPECT_EQ(out.Out, "") << arguments;
+        EXPECT_EQ(out.code, 2) << arguments;
+        EXPECT_EQ(out.out, "") << arguments;
     }
-    EXPECT_EQ(Tool("run '" + file + "' --limit 0 r1=4").Out, "result: 0 Операция выполнена успешно\n"
-                                                             "cycles: 1\n"
-                                                             "ip: 2\n"
-                                                             "R1: 5\n");
+    EXPECT_EQ(Tool("run " + file + " --limit 0 r1=4").out, "result: 0 Операция выполнена успешно\n"
+                                                           "cycles: 1\n"
+                                                           "ip: 2\n"
+                                                           "R1: 5\n");
 }
 
 } // namespace

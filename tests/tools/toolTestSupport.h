@@ -7,6 +7,7 @@
 
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -40,11 +41,25 @@ inline std::string ReadAll(const fs::path& path)
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
-/// Runs `nerrik-tool <command> <arguments...>`; the error output passes
-/// through a file in `dir`.
-inline ToolResult RunTool(const fs::path& dir, const std::string& command, const std::vector<std::string>& arguments)
+/// The words of a command line written with single blanks between them.
+inline std::vector<std::string> Words(const std::string& text)
 {
-    std::string line = ShellQuote(NERRIK_TOOL) + ' ' + command;
+    std::vector<std::string> words;
+    std::size_t start = 0;
+    while (start < text.size()) {
+        const std::size_t end = std::min(text.find(' ', start), text.size());
+        if (end > start)
+            words.push_back(text.substr(start, end - start));
+        start = end + 1;
+    }
+    return words;
+}
+
+/// Runs `nerrik-tool <arguments...>`, each argument passed as it is; the
+/// error output passes through a file in `dir`.
+inline ToolResult RunTool(const fs::path& dir, const std::vector<std::string>& arguments)
+{
+    std::string line = ShellQuote(NERRIK_TOOL);
     for (const auto& argument : arguments)
         line += ' ' + ShellQuote(argument);
     const fs::path err = dir / "stderr.txt";
@@ -76,7 +91,11 @@ protected:
 
     void TearDown() override { fs::remove_all(dir); }
 
-    ToolResult Run(const std::vector<std::string>& arguments) const { return RunTool(dir, command, arguments); }
+    ToolResult Run(std::vector<std::string> arguments) const
+    {
+        arguments.insert(arguments.begin(), command);
+        return RunTool(dir, arguments);
+    }
 
     std::string command;
     fs::path dir;
