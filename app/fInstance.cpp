@@ -32,8 +32,8 @@ bool AskRunningInstance(const QString& name)
 
 TRunningInstance::TRunningInstance()
 {
-    Connect(&m_server, &QLocalServer::newConnection, this, [this] {
-        while (QLocalSocket* socket = m_server.nextPendingConnection()) {
+    Connect(&FServer, &QLocalServer::newConnection, this, [this] {
+        while (QLocalSocket* socket = FServer.nextPendingConnection()) {
             Connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
             socket->disconnectFromServer();
         }
@@ -43,24 +43,24 @@ TRunningInstance::TRunningInstance()
 
 bool TRunningInstance::Listen(const QString& name)
 {
-    return m_server.listen(name);
+    return FServer.listen(name);
 }
 
 void TRunningInstance::SetMainWindow(QWidget* window)
 {
-    m_window = window;
+    FWindow = window;
 }
 
 void TRunningInstance::BringForward()
 {
-    if (!m_window)
+    if (!FWindow)
         return;
-    if (m_window->isVisible() && m_window->isMinimized())
-        m_window->showNormal();
+    if (FWindow->isVisible() && FWindow->isMinimized())
+        FWindow->showNormal();
     // While a modal window is open (the testing window hides the main one), that one comes forward.
     QWidget* target = QApplication::activeModalWidget();
     if (!target)
-        target = m_window;
+        target = FWindow;
     if (target->isMinimized())
         target->showNormal();
     target->raise();

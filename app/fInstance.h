@@ -28,13 +28,13 @@ public:
     void SetMainWindow(QWidget* window);
 
     /// False when the socket could not be set up; the instance then runs unguarded.
-    bool Listening() const { return m_server.isListening(); }
+    bool Listening() const { return FServer.isListening(); }
 
 private:
     void BringForward();
 
-    QLocalServer m_server;
-    QPointer<QWidget> m_window;
+    QLocalServer FServer;
+    QPointer<QWidget> FWindow;
 };
 
 /// The per-user name of the instance socket.

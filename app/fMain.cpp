@@ -28,7 +28,7 @@ namespace {
 // (closed, or a dialog accepted or rejected).
 class THideWatcher final : public QObject {
 public:
-    THideWatcher(QWidget* window, QEventLoop* loop) : QObject(window), m_loop(loop)
+    THideWatcher(QWidget* window, QEventLoop* loop) : QObject(window), FLoop(loop)
     {
         window->installEventFilter(this);
     }
@@ -36,12 +36,12 @@ public:
     bool eventFilter(QObject*, QEvent* event) override
     {
         if (event->type() == QEvent::Hide && !event->spontaneous())
-            m_loop->quit();
+            FLoop->quit();
         return false;
     }
 
 private:
-    QEventLoop* m_loop;
+    QEventLoop* FLoop;
 };
 
 QAction* AddItem(QMenu* menu, const char* name, const QString& text, bool enabled = true)

@@ -26,11 +26,11 @@ struct ScriptAccess {
     static Answer take(const Asked& asked)
     {
         Script* script = current();
-        script->m_asked.push_back(asked);
-        if (script->m_answers.empty() || script->m_answers.front().kind != asked.kind)
+        script->FAsked.push_back(asked);
+        if (script->FAnswers.empty() || script->FAnswers.front().kind != asked.kind)
             qFatal("Unscripted dialog \"%s\": %s", qUtf8Printable(asked.caption), qUtf8Printable(asked.text));
-        Answer answer = script->m_answers.front();
-        script->m_answers.pop_front();
+        Answer answer = script->FAnswers.front();
+        script->FAnswers.pop_front();
         return answer;
     }
 };
@@ -141,16 +141,16 @@ public:
         auto* label = new QLabel(prompt + QLatin1Char(':'), this);
         label->move(10, 12);
         label->adjustSize();
-        m_edit = new QLineEdit(text, this);
-        m_edit->setObjectName(QStringLiteral("InputEdit"));
-        m_edit->setGeometry(10, 28, 260, 21);
-        m_edit->setValidator(new Cp1251Validator(m_edit));
+        FEdit = new QLineEdit(text, this);
+        FEdit->setObjectName(QStringLiteral("InputEdit"));
+        FEdit->setGeometry(10, 28, 260, 21);
+        FEdit->setValidator(new Cp1251Validator(FEdit));
         if (maxLength > 0)
-            m_edit->setMaxLength(maxLength);
+            FEdit->setMaxLength(maxLength);
         if (selectAll)
-            m_edit->selectAll();
+            FEdit->selectAll();
         else
-            m_edit->setCursorPosition(int(m_edit->text().size()));
+            FEdit->setCursorPosition(int(FEdit->text().size()));
         auto* ok = new QPushButton(QStringLiteral("OK"), this);
         ok->setGeometry(57, 61, 75, 25);
         ok->setDefault(true);
@@ -160,10 +160,10 @@ public:
         Connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
     }
 
-    QString text() const { return m_edit->text(); }
+    QString text() const { return FEdit->text(); }
 
 private:
-    QLineEdit* m_edit;
+    QLineEdit* FEdit;
 };
 
 } // namespace
@@ -258,49 +258,49 @@ Script::~Script()
 
 Script& Script::message(Button button)
 {
-    m_answers.push_back({Kind::Message, button, true, QString(), QString()});
+    FAnswers.push_back({Kind::Message, button, true, QString(), QString()});
     return *this;
 }
 
 Script& Script::input(const QString& text)
 {
-    m_answers.push_back({Kind::Input, Button::Ok, true, text, QString()});
+    FAnswers.push_back({Kind::Input, Button::Ok, true, text, QString()});
     return *this;
 }
 
 Script& Script::cancelInput()
 {
-    m_answers.push_back({Kind::Input, Button::Cancel, false, QString(), QString()});
+    FAnswers.push_back({Kind::Input, Button::Cancel, false, QString(), QString()});
     return *this;
 }
 
 Script& Script::openFile(const QString& path)
 {
-    m_answers.push_back({Kind::OpenFile, Button::Ok, !path.isEmpty(), QString(), path});
+    FAnswers.push_back({Kind::OpenFile, Button::Ok, !path.isEmpty(), QString(), path});
     return *this;
 }
 
 Script& Script::saveFile(const QString& path)
 {
-    m_answers.push_back({Kind::SaveFile, Button::Ok, !path.isEmpty(), QString(), path});
+    FAnswers.push_back({Kind::SaveFile, Button::Ok, !path.isEmpty(), QString(), path});
     return *this;
 }
 
 Script& Script::print(const QString& pdfPath)
 {
-    m_answers.push_back({Kind::Print, Button::Ok, true, QString(), pdfPath});
+    FAnswers.push_back({Kind::Print, Button::Ok, true, QString(), pdfPath});
     return *this;
 }
 
 Script& Script::cancelPrint()
 {
-    m_answers.push_back({Kind::Print, Button::Cancel, false, QString(), QString()});
+    FAnswers.push_back({Kind::Print, Button::Cancel, false, QString(), QString()});
     return *this;
 }
 
 QString Script::lastMessage() const
 {
-    for (auto it = m_asked.rbegin(); it != m_asked.rend(); ++it)
+    for (auto it = FAsked.rbegin(); it != FAsked.rend(); ++it)
         if (it->kind == Kind::Message)
             return it->text;
     return {};

@@ -81,16 +81,16 @@ public:
     Script& print(const QString& pdfPath);
     Script& cancelPrint();
 
-    const std::vector<Asked>& asked() const { return m_asked; }
+    const std::vector<Asked>& asked() const { return FAsked; }
     /// Answers still queued.
-    std::size_t pending() const { return m_answers.size(); }
+    std::size_t pending() const { return FAnswers.size(); }
     /// The last recorded message box text, or empty.
     QString lastMessage() const;
 
 private:
     friend struct ScriptAccess;
-    std::deque<Answer> m_answers;
-    std::vector<Asked> m_asked;
+    std::deque<Answer> FAnswers;
+    std::vector<Asked> FAsked;
 };
 
 } // namespace nerrik::Dialogs

@@ -32,7 +32,7 @@ public:
 // user does anything else.
 class THintFilter final : public QObject {
 public:
-    THintFilter(QObject* parent, TDMHintWindow* window) : QObject(parent), m_window(window) {}
+    THintFilter(QObject* parent, TDMHintWindow* window) : QObject(parent), FWindow(window) {}
 
     bool eventFilter(QObject* watched, QEvent* event) override
     {
@@ -43,21 +43,21 @@ public:
             if (!widget || widget->toolTip().isEmpty())
                 return false;
             const auto* help = static_cast<QHelpEvent*>(event);
-            m_window->ActivateHint(help->globalPos(), widget->toolTip(), widget);
+            FWindow->ActivateHint(help->globalPos(), widget->toolTip(), widget);
             event->accept();
             return true;
         }
         case QEvent::Leave:
         case QEvent::Hide:
-            if (m_window->isVisible() && watched == m_window->HintOwner())
-                m_window->ReleaseHint();
+            if (FWindow->isVisible() && watched == FWindow->HintOwner())
+                FWindow->ReleaseHint();
             break;
         case QEvent::MouseButtonPress:
         case QEvent::KeyPress:
         case QEvent::Wheel:
         case QEvent::ApplicationDeactivate:
-            if (m_window->isVisible())
-                m_window->ReleaseHint();
+            if (FWindow->isVisible())
+                FWindow->ReleaseHint();
             break;
         default:
             break;
@@ -66,7 +66,7 @@ public:
     }
 
 private:
-    TDMHintWindow* m_window;
+    TDMHintWindow* FWindow;
 };
 
 QPointer<TDMHintWindow>& Instance()
@@ -77,23 +77,23 @@ QPointer<TDMHintWindow>& Instance()
 
 } // namespace
 
-TDMHintWindow::TDMHintWindow() : QWidget(nullptr, Qt::ToolTip | Qt::FramelessWindowHint), m_hideTimer(new QTimer(this))
+TDMHintWindow::TDMHintWindow() : QWidget(nullptr, Qt::ToolTip | Qt::FramelessWindowHint), FHideTimer(new QTimer(this))
 {
     setObjectName(QStringLiteral("HintWindow"));
     setAttribute(Qt::WA_ShowWithoutActivating);
     setAttribute(Qt::WA_TransparentForMouseEvents);
     setFont(QToolTip::font());
     setPalette(QToolTip::palette());
-    m_hideTimer->setObjectName(QStringLiteral("HintHideTimer"));
-    m_hideTimer->setSingleShot(true);
-    m_hideTimer->setInterval(kHintHidePause);
-    Connect(m_hideTimer, &QTimer::timeout, this, &TDMHintWindow::ReleaseHint);
+    FHideTimer->setObjectName(QStringLiteral("HintHideTimer"));
+    FHideTimer->setSingleShot(true);
+    FHideTimer->setInterval(kHintHidePause);
+    Connect(FHideTimer, &QTimer::timeout, this, &TDMHintWindow::ReleaseHint);
 }
 
 void TDMHintWindow::ActivateHint(const QPoint& globalPos, const QString& text, QWidget* owner)
 {
-    m_text = text;
-    m_owner = owner;
+    FText = text;
+    FOwner = owner;
     const int maxWidth = HintMaxWidth(std::size_t(text.size()));
     const QRect textRect = fontMetrics().boundingRect(QRect(0, 0, maxWidth, 0), kTextFlags, text);
     const THintSize size = HintWindowSize(textRect.width(), textRect.height());
@@ -116,14 +116,14 @@ void TDMHintWindow::ActivateHint(const QPoint& globalPos, const QString& text, Q
     show();
     raise();
     update();
-    m_hideTimer->start();
+    FHideTimer->start();
 }
 
 void TDMHintWindow::ReleaseHint()
 {
-    m_hideTimer->stop();
+    FHideTimer->stop();
     hide();
-    m_owner = nullptr;
+    FOwner = nullptr;
 }
 
 void TDMHintWindow::paintEvent(QPaintEvent*)
@@ -133,7 +133,7 @@ void TDMHintWindow::paintEvent(QPaintEvent*)
     painter.setPen(palette().color(QPalette::ToolTipText));
     painter.drawRect(rect().adjusted(0, 0, -1, -1));
     const QRect textRect = rect().adjusted(1 + kHintTextLeft, 1, -1 - kHintTextRight, -1);
-    painter.drawText(textRect, kTextFlags, m_text);
+    painter.drawText(textRect, kTextFlags, FText);
 }
 
 void InstallHints(QApplication& app)

@@ -22,16 +22,16 @@ public:
     void ActivateHint(const QPoint& globalPos, const QString& text, QWidget* owner);
     void ReleaseHint();
 
-    QString HintText() const { return m_text; }
-    QWidget* HintOwner() const { return m_owner; }
+    QString HintText() const { return FText; }
+    QWidget* HintOwner() const { return FOwner; }
 
 protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
-    QString m_text;
-    QPointer<QWidget> m_owner;
-    QTimer* m_hideTimer;
+    QString FText;
+    QPointer<QWidget> FOwner;
+    QTimer* FHideTimer;
 };
 
 /// Installs the hint rules for the whole application: the pause before a hint
