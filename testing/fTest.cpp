@@ -324,6 +324,7 @@ void TTestForm::Button1Click()
         return;
     FFinished = true;
     Timer->stop();
+    FAttempt->UpdateRemaining();
     if (started) {
         FAttempt->LogInterrupted();
         // A failed save is shown and the entry stays in memory; the window closes all the same.
@@ -362,6 +363,7 @@ void TTestForm::Button2Click()
 void TTestForm::Finish()
 {
     Timer->stop();
+    FAttempt->UpdateRemaining();
     TFlagScope checking(FChecking);
     Button2->setEnabled(false);
     // The click that got here may come from a task button; it goes once control is back in the event loop.
