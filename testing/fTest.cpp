@@ -20,6 +20,7 @@
 #include <QVBoxLayout>
 
 #include <exception>
+#include <system_error>
 #include <thread>
 
 void NerrikInitResources();
@@ -429,14 +430,20 @@ bool TTestForm::RunCheck(TExercise& Exercise, const TBlob& TaskData, const TBlob
     QEventLoop loop;
     bool solved = false;
     std::exception_ptr error;
-    std::thread worker([&] {
-        try {
-            solved = Exercise.Check(TaskData, Answer);
-        } catch (...) {
-            error = std::current_exception();
-        }
-        QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection);
-    });
+    std::thread worker;
+    try {
+        worker = std::thread([&] {
+            try {
+                solved = Exercise.Check(TaskData, Answer);
+            } catch (...) {
+                error = std::current_exception();
+            }
+            QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection);
+        });
+    } catch (const std::system_error&) {
+        // No thread to be had: the check runs here, the window waiting for it.
+        return Exercise.Check(TaskData, Answer);
+    }
     loop.exec();
     worker.join();
     if (error)

@@ -92,6 +92,7 @@ private slots:
     void wholeAttempt();
     void timeOutUnderAnOpenTaskDialog();
     void changingTheWallClockNeitherAddsNorRemovesTime();
+    void finishingWithUnderFiveSecondsLeftAsksNothing();
     void interruptBeforeTheFirstTaskLeavesNoTrace();
     void interruptAfterTheFirstTask();
     void combinedTasks();
@@ -291,6 +292,18 @@ void TestTestForm::changingTheWallClockNeitherAddsNorRemovesTime()
     QCOMPARE(form->TimeValue->text(), QStringLiteral("09:50"));
     Clock::Advance(1'000);
     QTRY_COMPARE(form->TimeValue->text(), QStringLiteral("09:49"));
+}
+
+void TestTestForm::finishingWithUnderFiveSecondsLeftAsksNothing()
+{
+    Open(kComputability, 1);
+    Answer(1, 0, Bytes({}));
+    Clock::Advance(595'001);
+    Dialogs::Script script; // any question would abort the test
+    QTest::mouseClick(form->Button2, Qt::LeftButton);
+    QVERIFY(form->Finished());
+    QVERIFY(form->ResultLabel->text().startsWith(QStringLiteral("Из 5 заданий правильно решено всего 0 (0%)")));
+    QCOMPARE(LastEntry(*db)->Duration, 596);
 }
 
 void TestTestForm::interruptBeforeTheFirstTaskLeavesNoTrace()
