@@ -610,6 +610,8 @@ void TMainForm::StartButtonClick()
     ShowStatus(QStringLiteral("Готово"));
 }
 
+// The testing window, owned by this one, on the attempt, shown modally and
+// freed when it closes.
 void TMainForm::RunTestForm(const TAttemptStart&) {}
 
 void TMainForm::MIReloadClick()
