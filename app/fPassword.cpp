@@ -107,7 +107,7 @@ TPasswordForm::TPasswordForm(QWidget* Owner, TDataBase& DataBase)
     for (const auto& [caption, edit] : rows) {
         auto* label = new QLabel(QString::fromUtf8(caption), this);
         label->setBuddy(edit);
-        edit->setMinimumWidth(150);
+        edit->setMinimumWidth(200);
         fields->addWidget(label, row, 0);
         fields->addWidget(edit, row, 1);
         ++row;
