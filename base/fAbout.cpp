@@ -7,6 +7,7 @@
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLocale>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -61,14 +62,14 @@ TAboutForm::TAboutForm(QWidget* owner)
 
     // The figures keep these texts until a database is open.
     auto* tests = MakeLabel(this, "TestsLabel", QStringLiteral("Тестов в базе данных:"));
-    auto* testCount = MakeLabel(this, "TestCountLabel", QStringLiteral("-"));
+    TestCountLabel = MakeLabel(this, "TestCountLabel", QStringLiteral("-"));
     auto* students = MakeLabel(this, "StudentsLabel", QStringLiteral("Студентов в базе данных:"));
-    auto* studentCount = MakeLabel(this, "StudentCountLabel", QStringLiteral("-"));
+    StudentCountLabel = MakeLabel(this, "StudentCountLabel", QStringLiteral("-"));
     auto* size = MakeLabel(this, "SizeLabel", QStringLiteral("Размер базы данных:"));
-    auto* dataSize = MakeLabel(this, "DataSizeLabel", QStringLiteral("-"));
+    DataSizeLabel = MakeLabel(this, "DataSizeLabel", QStringLiteral("-"));
     auto* kb = MakeLabel(this, "KbLabel", QStringLiteral("Кб"));
-    auto* ratio = MakeLabel(this, "RatioLabel", QStringLiteral("(100%)"));
-    for (QLabel* value : {testCount, studentCount, dataSize})
+    RatioLabel = MakeLabel(this, "RatioLabel", QStringLiteral("(100%)"));
+    for (QLabel* value : {TestCountLabel, StudentCountLabel, DataSizeLabel})
         value->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
 
     CloseButton = new QPushButton(QStringLiteral("Закрыть"), this);
@@ -91,13 +92,13 @@ TAboutForm::TAboutForm(QWidget* owner)
     auto* figures = new QGridLayout;
     figures->setHorizontalSpacing(6);
     figures->addWidget(tests, 0, 0);
-    figures->addWidget(testCount, 0, 1);
+    figures->addWidget(TestCountLabel, 0, 1);
     figures->addWidget(students, 1, 0);
-    figures->addWidget(studentCount, 1, 1);
+    figures->addWidget(StudentCountLabel, 1, 1);
     figures->addWidget(size, 2, 0);
-    figures->addWidget(dataSize, 2, 1);
+    figures->addWidget(DataSizeLabel, 2, 1);
     figures->addWidget(kb, 2, 2);
-    figures->addWidget(ratio, 2, 3);
+    figures->addWidget(RatioLabel, 2, 3);
     figures->setColumnMinimumWidth(1, 60);
     figures->setColumnStretch(4, 1);
 
@@ -115,6 +116,18 @@ TAboutForm::TAboutForm(QWidget* owner)
     layout->addSpacing(4);
     layout->addLayout(buttons);
     layout->setSizeConstraint(QLayout::SetFixedSize);
+}
+
+void TAboutForm::ShowFigures(const TAboutFigures& Figures)
+{
+    const QLocale locale;
+    TestCountLabel->setText(QString::number(Figures.TestCount));
+    StudentCountLabel->setText(QString::number(Figures.StudentCount));
+    DataSizeLabel->setText(locale.toString(Figures.DataSize / 1024.0, 'f', 1));
+    // Without any text the label keeps its design text.
+    if (Figures.TextSize != 0)
+        RatioLabel->setText(
+            QStringLiteral("(%1%)").arg(locale.toString(Figures.DataSize * 100.0 / double(Figures.TextSize), 'f', 1)));
 }
 
 } // namespace nerrik

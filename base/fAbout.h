@@ -2,9 +2,21 @@
 
 #include <QDialog>
 
+#include <cstdint>
+
+class QLabel;
 class QPushButton;
 
 namespace nerrik {
+
+/// The database's figures the about box shows; the program computes them,
+/// since the box also serves the interpreters, which have no database.
+struct TAboutFigures {
+    std::int32_t TestCount = 0;
+    std::int32_t StudentCount = 0;
+    std::int32_t DataSize = 0;  ///< bytes of the three files on disk
+    std::uint64_t TextSize = 0; ///< bytes of the two data files' texts before compression
+};
 
 /// The about box "О программе Nerrik...": version, and the database's figures when one is open.
 class TAboutForm final : public QDialog {
@@ -12,7 +24,14 @@ class TAboutForm final : public QDialog {
 public:
     explicit TAboutForm(QWidget* owner);
 
+    /// Shows an open database's figures in place of the design texts.
+    void ShowFigures(const TAboutFigures& Figures);
+
     QPushButton* CloseButton;
+    QLabel* TestCountLabel;
+    QLabel* StudentCountLabel;
+    QLabel* DataSizeLabel;
+    QLabel* RatioLabel;
 };
 
 } // namespace nerrik

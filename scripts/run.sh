@@ -1,5 +1,7 @@
 #!/usr/bin/env bash
 # Builds Nerrik and starts it; arguments go to the program (e.g. /mnr or /mt).
+# The first build puts the demo database beside the program, so a newcomer
+# starts on its students and tests.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh

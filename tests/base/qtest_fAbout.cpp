@@ -4,6 +4,7 @@
 #include "tests/support/qtModal.h"
 
 #include <QLabel>
+#include <QLocale>
 #include <QPushButton>
 #include <QtTest>
 
@@ -24,6 +25,8 @@ class TestAbout : public QObject {
     Q_OBJECT
 private slots:
     void textsWithoutADatabase();
+    void figuresOfADatabase_data();
+    void figuresOfADatabase();
     void closeIsDefaultAndCancel();
     void taskTypeIconsAreTransparentOnWhite_data();
     void taskTypeIconsAreTransparentOnWhite();
@@ -51,6 +54,39 @@ void TestAbout::textsWithoutADatabase()
     QCOMPARE(form.findChild<QLabel*>(QStringLiteral("ProgramImage"))->pixmap().size(), QSize(30, 32));
     QVERIFY(!form.windowFlags().testFlag(Qt::WindowMinimizeButtonHint));
     QVERIFY(!form.windowFlags().testFlag(Qt::WindowMaximizeButtonHint));
+}
+
+void TestAbout::figuresOfADatabase_data()
+{
+    QTest::addColumn<int>("dataSize");
+    QTest::addColumn<qulonglong>("textSize");
+    QTest::addColumn<QString>("size");
+    QTest::addColumn<QString>("ratio");
+    const QLocale locale;
+    // Plain files: a little above the texts, the settings file counting too.
+    QTest::newRow("plain") << 10283 << qulonglong(10240) << locale.toString(10.0, 'f', 1)
+                           << QStringLiteral("(%1%)").arg(locale.toString(100.4, 'f', 1));
+    QTest::newRow("compressed") << 2603 << qulonglong(10240) << locale.toString(2.5, 'f', 1)
+                                << QStringLiteral("(%1%)").arg(locale.toString(25.4, 'f', 1));
+    // Beyond what 32 bits hold together.
+    QTest::newRow("large texts") << 2147483647 << qulonglong(4294967295u) * 2 << locale.toString(2097152.0, 'f', 1)
+                                 << QStringLiteral("(%1%)").arg(locale.toString(25.0, 'f', 1));
+    // Both texts empty: the design text stays.
+    QTest::newRow("empty texts") << 43 << qulonglong(0) << locale.toString(0.0, 'f', 1) << QStringLiteral("(100%)");
+}
+
+void TestAbout::figuresOfADatabase()
+{
+    QFETCH(int, dataSize);
+    QFETCH(qulonglong, textSize);
+    QFETCH(QString, size);
+    QFETCH(QString, ratio);
+    TAboutForm form(nullptr);
+    form.ShowFigures({7, 1234, dataSize, textSize});
+    QCOMPARE(form.TestCountLabel->text(), QStringLiteral("7"));
+    QCOMPARE(form.StudentCountLabel->text(), QStringLiteral("1234"));
+    QCOMPARE(form.DataSizeLabel->text(), size);
+    QCOMPARE(form.RatioLabel->text(), ratio);
 }
 
 void TestAbout::closeIsDefaultAndCancel()

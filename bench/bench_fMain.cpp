@@ -1,0 +1,233 @@
+// The main window on a large database, offscreen: 10,000 students with 50 log
+// entries each, in ten groups of 1,000 of the faculty chosen at a load, and
+// 100 tests of 10 variants x 30 tasks. Three figures:
+//   - the window is painted before the load starts ("painted first" is 1);
+//   - the load, from its first status text to "Готово", against reading the
+//     files' text as the database reads it ("load/text", the target 1.5 at most);
+//   - choosing a group of 1,000 students fills the name list (the target 50 ms).
+
+#include "app/fMain.h"
+#include "base/qtText.h"
+#include "base/uModules.h"
+#include "base/uText.h"
+#include "storage/uDataBase.h"
+#include "storage/uDataFile.h"
+#include "storage/uIniFile.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QLabel>
+#include <QTimer>
+
+#include <benchmark/benchmark.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <optional>
+#include <string>
+
+namespace {
+
+using namespace nerrik;
+namespace fs = std::filesystem;
+using TClock = std::chrono::steady_clock;
+
+constexpr int kGroups = 10;
+constexpr int kStudents = 1000; // per group
+constexpr int kLogEntries = 50;
+constexpr int kTests = 100;
+constexpr int kVariants = 10;
+constexpr int kTasks = 30;
+constexpr int kTaskBytes = 120;
+
+double Ms(TClock::duration d)
+{
+    return std::chrono::duration<double, std::milli>(d).count();
+}
+
+void Fill(TDataBase& db)
+{
+    std::srand(1);
+    std::vector<TUID> tests;
+    for (int t = 0; t < kTests; ++t) {
+        const TUID test = db.AddTest("Тест "_cp + std::to_string(t));
+        tests.push_back(test);
+        db.SetTestInfo("Описание теста номер "_cp + std::to_string(t), 1800, test);
+        for (int v = 0; v < kVariants; ++v)
+            for (int k = 0; k < kTasks; ++k) {
+                TDBExercise task;
+                task.TypeId = 1 + k % 3;
+                for (int b = 0; b < kTaskBytes; ++b)
+                    task.Data.Data.push_back(std::uint8_t(std::rand() % 7 == 0 ? std::rand() : b + k));
+                db.SetExercise(v, k, std::move(task), test);
+            }
+    }
+    const TUID faculty = db.AddFaculty("Физико-математический"_cp);
+    for (int g = 0; g < kGroups; ++g) {
+        const TUID group = db.AddItem("Группа "_cp + std::to_string(g), faculty);
+        for (int s = 0; s < kStudents; ++s) {
+            const TUID student = db.AddItem("Студент Фамилия "_cp + std::to_string(std::rand() % 100000), group);
+            for (int e = 0; e < kLogEntries; ++e) {
+                TDBUsExercises unsolved;
+                for (int k = 0; k < e % 5; ++k)
+                    unsolved.push_back({1 + k, 1 + (k * 7 + e) % kTasks});
+                db.AddTestLog(1 + e % kVariants, 600 + std::rand() % 1200, unsolved,
+                              e % 9 == 0 ? 0 : 2.0 + (std::rand() % 300) / 100.0, 44000 + e * 0.37,
+                              tests[std::size_t(std::rand() % kTests)], student);
+            }
+        }
+    }
+}
+
+// The database's files, written by a child process so that this one's heap
+// is as a user's program finds it.
+std::string Folder(bool compress)
+{
+    static std::string folders[2];
+    std::string& folder = folders[compress];
+    if (folder.empty()) {
+        const fs::path path =
+            fs::temp_directory_path() / ("nerrik_bench_main_" + std::to_string(::getpid()) + (compress ? "_z" : "_p"));
+        fs::remove_all(path);
+        fs::create_directories(path);
+        folder = path.string() + "/";
+        const pid_t child = ::fork();
+        if (child == 0) {
+            TDataBase db(folder);
+            Fill(db);
+            db.Settings.Compression = compress;
+            db.Save(SaveSettings | SaveStudents | SaveTests);
+            std::_Exit(0);
+        }
+        int status = 0;
+        if (child < 0 || ::waitpid(child, &status, 0) != child || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+            std::fprintf(stderr, "bench_fMain: writing the database failed\n");
+            std::exit(1);
+        }
+    }
+    return folder;
+}
+
+// The yardstick: the text of both data files as the database reads it
+// (decompressed and checked when stored so), parsed as INI documents.
+double ReadTextMs(const std::string& dir)
+{
+    const auto start = TClock::now();
+    const TDBSettings settings = DecodeSettings(ReadDatabaseFile(dir, kSettingsFile));
+    const TDataFileInfo infos[] = {{settings.StudentsSize, settings.StudentsFileCrc, settings.StudentsDataCrc},
+                                   {settings.TestsSize, settings.TestsFileCrc, settings.TestsDataCrc}};
+    const char* names[] = {kStudentsFile, kTestsFile};
+    for (int i = 0; i < 2; ++i) {
+        TIniFile ini;
+        if (!ini.LoadFromOwnedBuffer(
+                DecodeDataFile(ReadDatabaseFile(dir, names[i]), infos[i], settings.CheckSum, names[i])))
+            std::exit(1);
+    }
+    return Ms(TClock::now() - start);
+}
+
+// Notes when the window's client and its status panel are painted.
+class TPaintTimes final : public QObject {
+public:
+    TPaintTimes(QWidget* client, QLabel* status) : FClient(client), FStatus(status)
+    {
+        client->installEventFilter(this);
+        status->installEventFilter(this);
+    }
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() != QEvent::Paint)
+            return false;
+        const auto now = TClock::now();
+        if (watched == FClient && !ClientPainted)
+            ClientPainted = now;
+        if (watched == FStatus) {
+            if (!LoadStarted && FStatus->text() == QStringLiteral(" Загрузка настроек..."))
+                LoadStarted = now;
+            if (!Ready && FStatus->text() == QStringLiteral(" Готово"))
+                Ready = now;
+        }
+        return false;
+    }
+    std::optional<TClock::time_point> ClientPainted, LoadStarted, Ready;
+
+private:
+    QWidget* FClient;
+    QLabel* FStatus;
+};
+
+void WindowLoad(benchmark::State& state, bool compress)
+{
+    ProgramDir = Folder(compress);
+    double text = 0;
+    double load = 0;
+    int paintedFirst = 1;
+    for (auto _ : state) {
+        text += ReadTextMs(ProgramDir);
+        TMainForm form;
+        TPaintTimes times(form.centralWidget(), form.findChild<QLabel*>(QStringLiteral("StatusPanel1")));
+        form.show();
+        while (!times.Ready)
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        if (!times.ClientPainted || !times.LoadStarted || *times.ClientPainted >= *times.LoadStarted)
+            paintedFirst = 0;
+        const double once = Ms(*times.Ready - *times.LoadStarted);
+        load += once;
+        state.SetIterationTime(once / 1000);
+    }
+    state.counters["text ms"] = text / double(state.iterations());
+    state.counters["load/text"] = load / text;
+    state.counters["painted first"] = paintedFirst;
+}
+
+void BM_WindowLoadPlain(benchmark::State& state)
+{
+    WindowLoad(state, false);
+}
+void BM_WindowLoadCompressed(benchmark::State& state)
+{
+    WindowLoad(state, true);
+}
+
+// Choosing a group of 1,000 students, from the choice to the list filled and
+// the window's events handled.
+void BM_ChooseGroup(benchmark::State& state)
+{
+    ProgramDir = Folder(false);
+    TMainForm form;
+    form.ReloadDatabase();
+    int group = 1;
+    for (auto _ : state) {
+        group = group % kGroups + 1;
+        const auto start = TClock::now();
+        form.GroupComboBox->setCurrentIndex(group);
+        emit form.GroupComboBox->activated(group);
+        QCoreApplication::processEvents();
+        state.SetIterationTime(Ms(TClock::now() - start) / 1000);
+        if (form.StudentComboBox->count() != kStudents + 1)
+            state.SkipWithError("the name list is not filled");
+    }
+}
+
+BENCHMARK(BM_WindowLoadPlain)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(7);
+BENCHMARK(BM_WindowLoadCompressed)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
+BENCHMARK(BM_ChooseGroup)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(50);
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    for (const bool compress : {false, true})
+        fs::remove_all(Folder(compress));
+    return 0;
+}

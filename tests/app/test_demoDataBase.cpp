@@ -1,0 +1,110 @@
+// The demo database a first start opens: the texts in resources/demo packed
+// by the build's own step, loaded as the program loads them.
+
+#include "base/uText.h"
+#include "storage/uDataBase.h"
+#include "tasks/choice/uEx01Data.h"
+#include "tasks/common/uTaskPictures.h"
+#include "tests/tools/toolTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <set>
+
+using namespace nerrik;
+
+namespace {
+
+const fs::path kDemo = fs::path(NERRIK_SOURCE_DIR) / "resources" / "demo";
+
+class DemoDataBase : public ToolTest {
+protected:
+    DemoDataBase() : ToolTest("demo") {}
+
+    // The build's step that packs the demo beside the executable.
+    int PackBeside(const fs::path& folder) const
+    {
+        const std::string line = ShellQuote(NERRIK_CMAKE) + " -DTOOL=" + ShellQuote(NERRIK_TOOL) +
+                                 " -DDIR=" + ShellQuote(folder.string()) + " -DDEMO=" + ShellQuote(kDemo.string()) +
+                                 " -P " + ShellQuote((kDemo / "PackDemo.cmake").string()) + " >/dev/null";
+        return std::system(line.c_str());
+    }
+};
+
+} // namespace
+
+TEST_F(DemoDataBase, HoldsAFacultyAndCompleteTestsThatCheckRight)
+{
+    ASSERT_EQ(PackBeside(dir), 0);
+    TDataBase db(dir.string());
+    db.Load();
+
+    ASSERT_EQ(db.Faculties.size(), 1u);
+    EXPECT_EQ(Cp1251ToUtf8(db.Faculties[0].Name), "Физико-математический");
+    EXPECT_EQ(db.Faculties[0].Groups.size(), 2u);
+    EXPECT_GE(db.StudentCount(), 10);
+    EXPECT_FALSE(db.Settings.Compression);
+    EXPECT_EQ(db.Settings.PasswordHash, TDataBase::HashPassword({})); // a newcomer is asked no password
+
+    ASSERT_GE(db.Tests.size(), 2u);
+    std::set<TUID> tests;
+    int pictures = 0;
+    for (std::int32_t t = 0; t < db.TestCount(); ++t) {
+        const TDBTest& test = db.Tests[std::size_t(t)];
+        SCOPED_TRACE(Cp1251ToUtf8(test.Name));
+        tests.insert(test.UID);
+        EXPECT_TRUE(test.Complete);
+        EXPECT_GE(test.Variants.size(), 2u);
+        EXPECT_GT(test.Time, 0);
+        EXPECT_FALSE(test.Description.empty());
+        TDBEGroups groups;
+        EXPECT_FALSE(test.EGFormat.empty());
+        EXPECT_TRUE(db.ParseEGFormat(t, test.EGFormat, groups));
+        EXPECT_TRUE(test.EPrices.empty() || test.EPrices.size() == test.Variants[0].size());
+        for (std::size_t v = 0; v < test.Variants.size(); ++v)
+            for (std::size_t k = 0; k < test.Variants[v].size(); ++k) {
+                SCOPED_TRACE("variant " + std::to_string(v + 1) + ", task " + std::to_string(k + 1));
+                const TDBExercise& task = test.Variants[v][k];
+                ASSERT_EQ(task.TypeId, 1);
+                const TEx01Data data = ReadEx01Data(task.Data);
+                EXPECT_FALSE(data.Text.empty());
+                ASSERT_GE(data.Options.size(), 2u);
+                ASSERT_LE(data.Options.size(), 10u);
+                EXPECT_EQ(WriteEx01Data(data).Data, task.Data.Data); // nothing beyond what the task type reads
+                for (std::size_t option = 0; option < data.Options.size(); ++option)
+                    EXPECT_EQ(Ex01Check(task.Data, Ex01Answer(std::int32_t(option))), option == data.RightOption)
+                        << "option " << option + 1;
+                EXPECT_FALSE(Ex01Check(task.Data, Ex01Answer(-1)));
+                for (const TTaskPicture& picture : ReadIndexedPictures(data.PictureBlock)) {
+                    ++pictures;
+                    EXPECT_EQ(picture.Index, 0);
+                    ASSERT_GT(picture.Jpeg.size(), 4u);
+                    EXPECT_EQ(picture.Jpeg[0], 0xFF);
+                    EXPECT_EQ(picture.Jpeg[1], 0xD8);
+                    EXPECT_EQ(picture.Jpeg[picture.Jpeg.size() - 2], 0xFF);
+                    EXPECT_EQ(picture.Jpeg.back(), 0xD9);
+                }
+            }
+    }
+    EXPECT_GE(pictures, 1);
+
+    // The attempts in the log are at the demo's own tests.
+    for (const TDBGroup& group : db.Faculties[0].Groups)
+        for (const TDBStudent& student : group.Students)
+            for (const TDBTestLog& entry : student.TestLog)
+                EXPECT_TRUE(tests.count(entry.TestUID)) << Cp1251ToUtf8(student.Name);
+}
+
+TEST_F(DemoDataBase, NeverReplacesADatabaseThere)
+{
+    // A teacher's database, of which only one file may be left.
+    for (const char* name : {kSettingsFile, kStudentsFile, kTestsFile}) {
+        const fs::path folder = dir / name;
+        fs::create_directories(folder);
+        std::ofstream(folder / name, std::ios::binary) << "teacher's";
+        ASSERT_EQ(PackBeside(folder), 0);
+        EXPECT_EQ(ReadAll(folder / name), "teacher's");
+        EXPECT_EQ(std::distance(fs::directory_iterator(folder), fs::directory_iterator()), 1) << name;
+    }
+}
