@@ -1,5 +1,8 @@
 #include "app/fMain.h"
 
+#include "testing/fTest.h"
+#include "testing/uJournal.h"
+
 #include "app/fPassword.h"
 #include "app/fSettings.h"
 #include "app/uMainRules.h"
@@ -434,6 +437,9 @@ void TMainForm::ReloadDatabase()
         }
         throw;
     }
+    // An attempt a crash cut short is logged before anyone sees the statistics;
+    // when that fails the journal stays for the next load.
+    Guard(this, [&] { RecoverJournal(*FDataBase); });
 
     const TDBFaculties& faculties = FDataBase->Faculties;
     FillList(FacultyComboBox, kFacultyPlaceholder, Names(faculties));
@@ -612,7 +618,13 @@ void TMainForm::StartButtonClick()
 
 // The testing window, owned by this one, on the attempt, shown modally and
 // freed when it closes.
-void TMainForm::RunTestForm(const TAttemptStart&) {}
+void TMainForm::RunTestForm(const TAttemptStart& Attempt)
+{
+    TTestForm form(this, *FDataBase);
+    form.StartAttempt(Attempt.FacultyIndex, Attempt.GroupIndex, Attempt.Variant, Attempt.TestIndex,
+                      Attempt.StudentIndex);
+    form.exec();
+}
 
 void TMainForm::MIReloadClick()
 {
