@@ -10,6 +10,7 @@
 #include "base/uModules.h"
 #include "base/uText.h"
 #include "storage/uDataBase.h"
+#include "testing/uJournal.h"
 #include "tests/app/appTestSupport.h"
 #include "tests/support/qtModal.h"
 
@@ -143,6 +144,7 @@ private slots:
     void cascadeFromFacultyToStudent();
     void testChoiceShowsDescriptionAndVariants();
     void statisticsOfTheChosenStudent();
+    void attemptCutShortIsLoggedAtTheLoad();
 
     void startHandsTheAttemptOverAndRefreshes();
     void fourthAttemptTodayIsRefused();
@@ -608,6 +610,25 @@ void TestMain::statisticsOfTheChosenStudent()
              (QStringList{QStringLiteral("0"), QStringLiteral("-"), QStringLiteral("-"), QStringLiteral("-")}));
     // The link to the details stays closed until the results window exists.
     QVERIFY(!form.DetailsLabel->isEnabled());
+}
+
+void TestMain::attemptCutShortIsLoggedAtTheLoad()
+{
+    m_folder->Write([this](TDataBase& db) { m_ids = FillStandard(db); });
+    QVERIFY(WriteJournal(ProgramDir, {m_ids.Borisov, m_ids.TestA, 2, kToday - 0.25}));
+    TMainForm form;
+    form.show();
+    QTRY_COMPARE(form.PanelText(1), QStringLiteral(" Готово"));
+    QVERIFY(!JournalExists(ProgramDir));
+    QVERIFY(ChooseStudent(form, 1, 2));
+    QCOMPARE(Figures(form), (QStringList{QStringLiteral("1"), QStringLiteral("1"), QStringLiteral("1"),
+                                         QLocale().toString(0.0, 'f', 2)}));
+    const auto saved = m_folder->Read();
+    const TDBStudent& student = saved->Faculties[1].Groups[0].Students[1];
+    QCOMPARE(student.TestLog.size(), std::size_t(1));
+    QCOMPARE(student.TestLog[0].TestUID, m_ids.TestA);
+    QCOMPARE(student.TestLog[0].Variant, 2);
+    QCOMPARE(student.TestLog[0].Grade, 0.0);
 }
 
 void TestMain::startHandsTheAttemptOverAndRefreshes()
