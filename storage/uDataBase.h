@@ -5,15 +5,17 @@
 // settings record and the registry of identifiers; and moving it to and from
 // its three files (Settings.dat, Students.dat, Tests.dat) in one folder.
 // Operations address items by TUID; a failed check raises EDBException before
-// anything changes. Positions in the arrays hold only within one call.
+// anything changes. Positions in the arrays hold only within one call. The
+// arrays are changed only by the operations, which keep the index of
+// identifiers to positions in step with them.
 
 #include "base/uModules.h"
+#include "storage/uDataBaseUsExercises.h"
 #include "storage/uDataFile.h"
 
 #include <bitset>
 #include <cstdint>
 #include <functional>
-#include <initializer_list>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -27,56 +29,6 @@ class TIniFile;
 using TUID = std::int64_t;
 /// Days since 1899-12-30, the fraction being the time of day, local time.
 using TDateTime = double;
-
-struct TDBUsExercise {
-    std::int32_t VariantNo = 0; ///< 1-based variant the task came from
-    std::int32_t TaskNo = 0;    ///< 1-based position of the task in the attempt
-};
-
-/// The unsolved tasks of an attempt. Most attempts leave a few, and a large
-/// database holds hundreds of thousands of attempts, so the first few are kept
-/// in place instead of in an allocation of their own.
-class TDBUsExercises {
-public:
-    TDBUsExercises() = default;
-    TDBUsExercises(std::initializer_list<TDBUsExercise> Items);
-    TDBUsExercises(const TDBUsExercises& Other);
-    TDBUsExercises(TDBUsExercises&& Other) noexcept;
-    TDBUsExercises& operator=(const TDBUsExercises& Other);
-    TDBUsExercises& operator=(TDBUsExercises&& Other) noexcept;
-    ~TDBUsExercises() { Release(); }
-
-    std::size_t size() const { return Count; }
-    bool empty() const { return Count == 0; }
-    void reserve(std::size_t Capacity);
-    void push_back(TDBUsExercise Item)
-    {
-        if (Count == Capacity)
-            reserve(std::size_t(Capacity) * 2);
-        data()[Count++] = Item;
-    }
-    TDBUsExercise* data() { return Capacity > kInPlace ? Heap : InPlace; }
-    const TDBUsExercise* data() const { return Capacity > kInPlace ? Heap : InPlace; }
-    TDBUsExercise& operator[](std::size_t Index) { return data()[Index]; }
-    const TDBUsExercise& operator[](std::size_t Index) const { return data()[Index]; }
-    TDBUsExercise* begin() { return data(); }
-    TDBUsExercise* end() { return data() + Count; }
-    const TDBUsExercise* begin() const { return data(); }
-    const TDBUsExercise* end() const { return data() + Count; }
-
-private:
-    static constexpr std::uint32_t kInPlace = 3;
-
-    void Release();
-    void Adopt(TDBUsExercises& Other) noexcept;
-
-    union {
-        TDBUsExercise InPlace[kInPlace] = {};
-        TDBUsExercise* Heap;
-    };
-    std::uint32_t Count = 0;
-    std::uint32_t Capacity = kInPlace;
-};
 
 // The 32-bit fields side by side: half a million entries of a large faculty
 // then take 64 bytes each instead of 72.
@@ -161,12 +113,12 @@ public:
     // Identifiers and look-up
     static TUID NewUID();
     void RegisterUID(TUID UID);
-    bool FindMember(TUID UID, std::int32_t& FacultyIndex, std::int32_t& GroupIndex, std::int32_t& StudentIndex);
-    std::int32_t FindTest(TUID UID);
+    bool FindMember(TUID UID, std::int32_t& FacultyIndex, std::int32_t& GroupIndex, std::int32_t& StudentIndex) const;
+    std::int32_t FindTest(TUID UID) const;
     std::int32_t StudentCount() const;
     std::int32_t TestCount() const;
     std::int32_t DataSize() const;
-    std::int32_t UIDCount() const { return std::int32_t(UIDs.size()); }
+    std::int32_t UIDCount() const { return std::int32_t(RegisteredOrder.size()); }
 
     // Student tree
     TUID AddFaculty(std::string_view Name);
@@ -190,6 +142,8 @@ public:
     void SetExercise(std::int32_t Variant, std::int32_t Task, TDBExercise Exercise, TUID TestUID);
     void DeleteExercise(std::int32_t Variant, std::int32_t Task, TUID TestUID);
     void NormalizeTest(std::int32_t TestIndex);
+    /// Sets a test's grading data: the grouping format and the prices (empty, or one per task).
+    void SetGrading(std::string_view EGFormat, std::vector<double> EPrices, TUID TestUID);
     /// Reads a grading format against the task count of test TestIndex; false when it is not valid.
     bool ParseEGFormat(std::int32_t TestIndex, std::string_view Text, TDBEGroups& Groups) const;
 
@@ -218,18 +172,19 @@ public:
 
     const std::string& Dir() const { return Folder; }
 
+    const TDBFaculties& Faculties() const { return FacultyList; }
+    const TDBTests& Tests() const { return TestList; }
+    /// Registered identifiers in order of registration; deleted items stay registered.
+    const std::vector<TUID>& UIDs() const { return RegisteredOrder; }
+
     bool Loaded = true;
     TDBSettings Settings;
-    TDBFaculties Faculties;
-    TDBTests Tests;
     std::int32_t StudentsFileSize = 0;
     std::int32_t TestsFileSize = 0;
     TDateTime StudentsCreated = 0;
     TDateTime StudentsModified = 0;
     TDateTime TestsCreated = 0;
     TDateTime TestsModified = 0;
-    /// Registered identifiers in order of registration; deleted items stay registered.
-    std::vector<TUID> UIDs;
 
     /// Progress texts of Load and Save (Windows-1251).
     std::function<void(const std::string&)> ShowStatus;
@@ -247,10 +202,10 @@ private:
     void Status(std::string_view Text);
     void ResetModel();
     void RebuildIndex();
-    const TLocation* Locate(TUID UID);
+    const TLocation* Locate(TUID UID) const;
     TUID CreateUID();
     TDBStudent& StudentOf(TUID StudentUID);
-    std::int32_t TestIndexOf(TUID TestUID);
+    std::int32_t TestIndexOf(TUID TestUID) const;
     void ReadSettingsFile();
     /// Decoded, when given, is called once the codec is done with the file.
     void ReadDataFile(std::string_view FileName, const TDataFileInfo& Info, std::int32_t& FileSize,
@@ -266,6 +221,9 @@ private:
     void SaveFiles(int Parts);
 
     std::string Folder;
+    TDBFaculties FacultyList;
+    TDBTests TestList;
+    std::vector<TUID> RegisteredOrder;
     std::unordered_set<TUID> Registered;
     std::unordered_map<TUID, TLocation> Index;
 };

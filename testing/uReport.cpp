@@ -80,7 +80,7 @@ std::string Fixed2(double Value, char DecimalSeparator)
 
 const TDBTest* FindTestByUID(const TDataBase& DataBase, TUID UID)
 {
-    for (const auto& test : DataBase.Tests)
+    for (const auto& test : DataBase.Tests())
         if (test.UID == UID)
             return &test;
     return nullptr;
@@ -153,7 +153,7 @@ TReportFormats RussianReportFormats()
 std::string BuildStudentReport(const TDataBase& DataBase, bool WithSummary, bool ShowVariant, TUID StudentUID,
                                const TReportFormats& Formats)
 {
-    for (const auto& faculty : DataBase.Faculties)
+    for (const auto& faculty : DataBase.Faculties())
         for (const auto& group : faculty.Groups)
             for (const auto& student : group.Students)
                 if (student.UID == StudentUID)
@@ -165,7 +165,7 @@ std::string BuildReportText(const TDataBase& DataBase, std::int32_t FacultyIndex
                             const TReportFormats& Formats)
 {
     const std::string dashes(65, '-');
-    const auto& faculties = DataBase.Faculties;
+    const auto& faculties = DataBase.Faculties();
     const std::size_t facultyFirst = FacultyIndex < 0 ? 0 : std::size_t(FacultyIndex);
     const std::size_t facultyEnd = FacultyIndex < 0 ? faculties.size() : facultyFirst + 1;
     std::string text;

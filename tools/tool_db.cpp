@@ -50,13 +50,13 @@ int Verify(const std::string& dir)
     }
     std::int64_t groups = 0;
     std::int64_t logs = 0;
-    for (const auto& faculty : db.Faculties) {
+    for (const auto& faculty : db.Faculties()) {
         groups += std::int64_t(faculty.Groups.size());
         for (const auto& group : faculty.Groups)
             for (const auto& student : group.Students)
                 logs += std::int64_t(student.TestLog.size());
     }
-    std::cout << "faculties: " << db.Faculties.size() << '\n'
+    std::cout << "faculties: " << db.Faculties().size() << '\n'
               << "groups: " << groups << '\n'
               << "students: " << db.StudentCount() << '\n'
               << "tests: " << db.TestCount() << '\n'

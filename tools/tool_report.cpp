@@ -48,13 +48,13 @@ int RunReport(const Arguments& arguments)
     std::int32_t group = -1;
     if (facultyName) {
         const auto name = Utf8ToCp1251(*facultyName);
-        faculty = name ? IndexByName(db.Faculties, *name) : -1;
+        faculty = name ? IndexByName(db.Faculties(), *name) : -1;
         if (faculty < 0)
             return Fail("no faculty named " + *facultyName);
     }
     if (groupName) {
         const auto name = Utf8ToCp1251(*groupName);
-        group = name ? IndexByName(db.Faculties[std::size_t(faculty)].Groups, *name) : -1;
+        group = name ? IndexByName(db.Faculties()[std::size_t(faculty)].Groups, *name) : -1;
         if (group < 0)
             return Fail("the faculty " + *facultyName + " has no group named " + *groupName);
     }

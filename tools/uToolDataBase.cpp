@@ -33,7 +33,7 @@ const TDBTest* LoadTest(TDataBase& db, const std::string& name)
     }
     if (!LoadDataBase(db))
         return nullptr;
-    for (const auto& test : db.Tests)
+    for (const auto& test : db.Tests())
         if (test.Name == *testName)
             return &test;
     Fail("no test named " + name);

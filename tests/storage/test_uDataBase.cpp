@@ -117,7 +117,7 @@ TEST_F(DataBaseModel, TreeOperations)
     EXPECT_FALSE(db.FindMember(12345, f, g, s));
     EXPECT_EQ((std::array{f, g, s}), (std::array{-1, -1, -1}));
     EXPECT_EQ(db.StudentCount(), 1);
-    const auto& fresh = db.Faculties[0].Groups[0].Students[0];
+    const auto& fresh = db.Faculties()[0].Groups[0].Students[0];
     EXPECT_TRUE(fresh.TestLog.empty() && fresh.Restricted.empty());
     EXPECT_EQ(fresh.Attempts, 0);
 
@@ -127,17 +127,17 @@ TEST_F(DataBaseModel, TreeOperations)
                                "Родительский элемент не найден или имеетнеподходящий тип"_cp);
 
     db.RenameItem("Петров\r\nП."_cp, student);
-    EXPECT_EQ(db.Faculties[0].Groups[0].Students[0].Name, "Петров П."_cp);
+    EXPECT_EQ(db.Faculties()[0].Groups[0].Students[0].Name, "Петров П."_cp);
     const TUID test = db.AddTest("Тест"_cp);
     db.RenameItem("Тест 2"_cp, test);
-    EXPECT_EQ(db.Tests[0].Name, "Тест 2"_cp);
+    EXPECT_EQ(db.Tests()[0].Name, "Тест 2"_cp);
     ExpectRaises<EDBException>([&] { db.RenameItem("x", 777); },
                                "Переименование несуществуюшего элемента (не найдено соответствие указанному UID)"_cp);
 
     const TUID second = db.AddFaculty("Второй"_cp);
     const TUID secondGroup = db.AddItem("201", second);
     db.DeleteItem(faculty);
-    EXPECT_EQ(db.Faculties.size(), 1u);
+    EXPECT_EQ(db.Faculties().size(), 1u);
     ASSERT_TRUE(db.FindMember(secondGroup, f, g, s));
     EXPECT_EQ((std::array{f, g, s}), (std::array{0, 0, -1})) << "later items move down";
     EXPECT_FALSE(db.FindMember(student, f, g, s));
@@ -149,16 +149,154 @@ TEST_F(DataBaseModel, TreeOperations)
     EXPECT_EQ(db.UIDCount(), 6) << "deleted identifiers stay registered";
 }
 
-TEST_F(DataBaseModel, IndexSurvivesDirectChangesOfTheArrays)
+namespace {
+
+// The arrays are read through const access only: every change goes through
+// an operation, which keeps the index in step.
+template <class DB>
+concept FacultiesChangeable = requires(DB& db)
 {
-    const TUID a = db.AddFaculty("A");
-    const TUID b = db.AddFaculty("B");
-    std::swap(db.Faculties[0], db.Faculties[1]);
+    db.Faculties().push_back(TDBFaculty{});
+};
+template <class DB>
+concept NamesChangeable = requires(DB& db)
+{
+    db.Faculties()[0].Groups[0].Name = "";
+};
+template <class DB>
+concept TestsChangeable = requires(DB& db)
+{
+    db.Tests()[0].Variants.clear();
+};
+template <class DB>
+concept UIDsChangeable = requires(DB& db)
+{
+    db.UIDs().push_back(TUID{});
+};
+struct TOpenArrays {
+    TDBFaculties& Faculties();
+    TDBTests& Tests();
+    std::vector<TUID>& UIDs();
+};
+static_assert(FacultiesChangeable<TOpenArrays> && NamesChangeable<TOpenArrays> && TestsChangeable<TOpenArrays> &&
+              UIDsChangeable<TOpenArrays>);
+static_assert(!FacultiesChangeable<TDataBase> && !NamesChangeable<TDataBase> && !TestsChangeable<TDataBase> &&
+              !UIDsChangeable<TDataBase>);
+
+// Every item of the arrays is found at its position, and the gone ones nowhere.
+void ExpectLookupsMatchArrays(const TDataBase& db, const std::vector<TUID>& gone)
+{
     std::int32_t f, g, s;
-    ASSERT_TRUE(db.FindMember(a, f, g, s));
-    EXPECT_EQ(f, 1);
-    ASSERT_TRUE(db.FindMember(b, f, g, s));
-    EXPECT_EQ(f, 0);
+    const auto expectMember = [&](TUID uid, std::array<std::int32_t, 3> at) {
+        ASSERT_TRUE(db.FindMember(uid, f, g, s)) << UIDToStr(uid);
+        EXPECT_EQ((std::array{f, g, s}), at) << UIDToStr(uid);
+        EXPECT_EQ(db.FindTest(uid), -1);
+    };
+    const auto& faculties = db.Faculties();
+    for (std::size_t fi = 0; fi < faculties.size(); ++fi) {
+        expectMember(faculties[fi].UID, {std::int32_t(fi), -1, -1});
+        const auto& groups = faculties[fi].Groups;
+        for (std::size_t gi = 0; gi < groups.size(); ++gi) {
+            expectMember(groups[gi].UID, {std::int32_t(fi), std::int32_t(gi), -1});
+            for (std::size_t si = 0; si < groups[gi].Students.size(); ++si)
+                expectMember(groups[gi].Students[si].UID, {std::int32_t(fi), std::int32_t(gi), std::int32_t(si)});
+        }
+    }
+    for (std::size_t t = 0; t < db.Tests().size(); ++t) {
+        EXPECT_EQ(db.FindTest(db.Tests()[t].UID), std::int32_t(t));
+        EXPECT_FALSE(db.FindMember(db.Tests()[t].UID, f, g, s));
+    }
+    for (const TUID uid : gone) {
+        EXPECT_FALSE(db.FindMember(uid, f, g, s)) << UIDToStr(uid);
+        EXPECT_EQ(db.FindTest(uid), -1) << UIDToStr(uid);
+    }
+}
+
+} // namespace
+
+TEST_F(DataBaseModel, LookupsFollowEveryOperation)
+{
+    std::vector<TUID> faculties, groups, students, tests, gone;
+    for (const char* name : {"A", "B", "C"}) {
+        faculties.push_back(db.AddFaculty(name));
+        for (int g = 0; g < 3; ++g) {
+            groups.push_back(db.AddItem("G", faculties.back()));
+            for (int s = 0; s < 3; ++s)
+                students.push_back(db.AddItem("S", groups.back()));
+        }
+        tests.push_back(db.AddTest(name));
+    }
+    const auto remove = [&](TUID uid, std::initializer_list<TUID> with) {
+        db.DeleteItem(uid);
+        gone.push_back(uid);
+        gone.insert(gone.end(), with);
+    };
+    const std::pair<const char*, std::function<void()>> steps[] = {
+        {"built", [] {}},
+        {"added", [&] { students.push_back(db.AddItem("S", db.AddItem("G", db.AddFaculty("D")))); }},
+        {"renamed",
+         [&] {
+             for (const TUID uid : {faculties[1], groups[4], students[13], tests[2]})
+                 db.RenameItem("R", uid);
+         }},
+        {"first student of a group deleted", [&] { remove(students[9], {}); }},
+        {"middle group deleted",
+         [&] {
+             remove(groups[4], {students[12], students[13], students[14]});
+         }},
+        {"first faculty deleted",
+         [&] {
+             remove(faculties[0], {groups[0], groups[1], groups[2]});
+             gone.insert(gone.end(), students.begin(), students.begin() + 9);
+         }},
+        {"middle test deleted", [&] { remove(tests[1], {}); }},
+        {"student moved to another faculty's group as the student editor does",
+         [&] {
+             db.AddTestLog(1, 60, {{1, 1}}, 4.5, 45000, tests[0], students[16]);
+             db.SetRestriction(TDBForbidden().set(0), tests[2], students[16]);
+             const TUID moved = db.AddItem("S", groups[8]);
+             const auto& from = db.Faculties()[0].Groups[1].Students[1];
+             ASSERT_EQ(from.UID, students[16]);
+             for (const auto& entry : from.TestLog)
+                 db.AddTestLog(entry.Variant, entry.Duration, entry.UsExercises, entry.Grade, entry.StartTime,
+                               entry.TestUID, moved);
+             for (const auto& restriction : from.Restricted)
+                 db.SetRestriction(restriction.Forbidden, restriction.TestUID, moved);
+             remove(students[16], {});
+             students.push_back(moved);
+         }},
+        {"log, restrictions, slots and grading changed",
+         [&] {
+             db.ClearTestLog(students[17]);
+             db.SetExercise(2, 1, TDBExercise{1, {{1}}}, tests[2]);
+             db.DeleteVariant(0, tests[2]);
+             db.DeleteExercise(1, 1, tests[2]);
+             db.SetTestInfo("D", 60, tests[0]);
+             db.SetGrading("1,1", {1.0}, tests[0]);
+             db.PurgeRestrictions();
+         }},
+    };
+    for (const auto& [what, step] : steps) {
+        SCOPED_TRACE(what);
+        step();
+        ExpectLookupsMatchArrays(db, gone);
+    }
+
+    // Read back as Save writes the texts (one pass), through the general
+    // reader, and through the general reader once the one-pass reader has
+    // given up at the very end.
+    const std::string studentsText = db.StudentsText();
+    const std::string testsText = db.TestsText();
+    const std::pair<const char*, const char*> edits[] = {{"", ""}, {";\r\n", ""}, {"", ";\r\n"}};
+    for (const auto& [head, tail] : edits) {
+        SCOPED_TRACE(std::string("read back with ") + head + "|" + tail);
+        TDataBase back("/nonexistent/");
+        back.ParseStudentsText(head + studentsText + tail);
+        back.ParseTestsText(head + testsText + tail);
+        EXPECT_EQ(back.StudentCount(), db.StudentCount());
+        EXPECT_EQ(back.TestCount(), db.TestCount());
+        ExpectLookupsMatchArrays(back, gone);
+    }
 }
 
 TEST_F(DataBaseModel, TestLogAndStatistics)
@@ -167,13 +305,13 @@ TEST_F(DataBaseModel, TestLogAndStatistics)
     db.AddTestLog(1, 100, {}, 4.5, 40000, 11, student);
     db.AddTestLog(2, 100, {{1, 3}}, 0, 40000, 22, student);
     db.AddTestLog(1, 100, {{1, 1}, {2, 5}}, 3.5, 40000, 11, student);
-    const auto& s = db.Faculties[0].Groups[0].Students[0];
+    const auto& s = db.Faculties()[0].Groups[0].Students[0];
     EXPECT_EQ(s.TestsChosen, 2);
     EXPECT_EQ(s.Attempts, 3);
     EXPECT_EQ(s.UnfinishedAttempts, 1);
     EXPECT_DOUBLE_EQ(s.AverageGrade, 4.0);
     EXPECT_EQ(s.TestLog[2].UsExercises.size(), 2u);
-    ExpectRaises<EDBException>([&] { db.AddTestLog(1, 1, {}, 5, 0, 11, db.Faculties[0].UID); },
+    ExpectRaises<EDBException>([&] { db.AddTestLog(1, 1, {}, 5, 0, 11, db.Faculties()[0].UID); },
                                "Элемент не найден или имеет неподходящий тип"_cp);
     db.ClearTestLog(student);
     EXPECT_EQ(s.Attempts, 0);
@@ -191,7 +329,7 @@ TEST_F(DataBaseModel, Restrictions)
         db.SetExercise(v, 0, Task(1, {1}), two);
     for (int v = 0; v < 3; ++v)
         db.SetExercise(v, 0, Task(1, {1}), three);
-    const auto& restricted = db.Faculties[0].Groups[0].Students[0].Restricted;
+    const auto& restricted = db.Faculties()[0].Groups[0].Students[0].Restricted;
 
     struct Case {
         TUID test;
@@ -222,7 +360,7 @@ TEST_F(DataBaseModel, Restrictions)
 
     ExpectRaises<EDBException>([&] { db.SetRestriction(Set({1}), 999, student); },
                                "Элемент не найден (не найдено соответствие указанному UID)"_cp);
-    ExpectRaises<EDBException>([&] { db.SetRestriction(Set({1}), two, db.Faculties[0].UID); },
+    ExpectRaises<EDBException>([&] { db.SetRestriction(Set({1}), two, db.Faculties()[0].UID); },
                                "Элемент не найден или имеет неподходящий тип"_cp);
 
     db.DeleteItem(three);
@@ -233,7 +371,7 @@ TEST_F(DataBaseModel, Restrictions)
 TEST_F(DataBaseModel, TaskSlotsAndNormalizing)
 {
     const TUID test = db.AddTest("T");
-    const auto& t = db.Tests[0];
+    const auto& t = db.Tests()[0];
     EXPECT_TRUE(t.Description.empty() && t.Time == 0 && t.Variants.empty() && !t.Complete);
     db.SetExercise(0, 0, Task(1, {1, 2}), test);
     EXPECT_TRUE(t.Complete);
@@ -284,6 +422,12 @@ TEST_F(DataBaseModel, TaskSlotsAndNormalizing)
     EXPECT_EQ(t.Time, 0) << "time only when positive";
     db.SetTestInfo("", 600, test);
     EXPECT_EQ(t.Time, 600);
+
+    db.SetGrading("1,1..2\r\n", {1.5, 0.5}, test);
+    EXPECT_EQ(t.EGFormat, "1,1..2 ");
+    EXPECT_EQ(t.EPrices, (std::vector<double>{1.5, 0.5}));
+    ExpectRaises<EDBException>([&] { db.SetGrading("", {}, 999); },
+                               "Элемент не найден (не найдено соответствие указанному UID)"_cp);
 }
 
 TEST_F(DataBaseModel, Password)

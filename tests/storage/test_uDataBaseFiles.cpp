@@ -89,8 +89,7 @@ protected:
                 db.SetExercise(v, t, Task(t + 1, {std::uint8_t(v), std::uint8_t(t), 0xFF}), t1);
         db.SetExercise(0, 0, Task(2, {0x10}), t2);
         db.SetExercise(1, 1, Task(3, {0x20}), t2);
-        db.Tests[0].EGFormat = "1-3:2";
-        db.Tests[0].EPrices = {1.0, 0.5, 1.25};
+        db.SetGrading("1-3:2", {1.0, 0.5, 1.25}, t1);
         db.AddTestLog(2, 754, {{1, 3}, {2, 5}}, 4.37, SecondsToDateTime(800000000), t1, s1);
         db.AddTestLog(0, 10, {}, 0, SecondsToDateTime(800000100), t2, s1);
         db.AddTestLog(1, 60, {{1, 1}}, 2.0, SecondsToDateTime(800000200), t1, s1);
@@ -213,9 +212,9 @@ TEST_F(DataBaseFiles, RoundTripPlainAndCompressed)
         EXPECT_EQ(back.TestsFileSize, db.TestsFileSize);
 
         // Loading keeps file order, so names come back sorted.
-        ASSERT_EQ(back.Faculties.size(), 2u);
-        EXPECT_EQ(back.Faculties[0].Name, "А"_cp);
-        const auto& groups = back.Faculties[1].Groups;
+        ASSERT_EQ(back.Faculties().size(), 2u);
+        EXPECT_EQ(back.Faculties()[0].Name, "А"_cp);
+        const auto& groups = back.Faculties()[1].Groups;
         EXPECT_EQ(groups[0].Name, "Группа 1"_cp) << "the locale order ignores case at first";
         const auto& student = groups[1].Students[1];
         EXPECT_EQ(student.Name, "Яковлев"_cp);
@@ -226,16 +225,16 @@ TEST_F(DataBaseFiles, RoundTripPlainAndCompressed)
         EXPECT_EQ(DateTimeToSeconds(student.TestLog[0].StartTime), 800000000);
         ASSERT_EQ(student.TestLog[0].UsExercises.size(), 2u);
         EXPECT_EQ(student.TestLog[0].UsExercises[1].TaskNo, 5);
-        const auto& test = back.Tests[back.FindTest(db.Tests[0].UID)];
+        const auto& test = back.Tests()[back.FindTest(db.Tests()[0].UID)];
         EXPECT_EQ(test.Description, "Описание;=[x]"_cp);
         EXPECT_EQ(test.Time, 1200);
         EXPECT_TRUE(test.Complete);
         EXPECT_EQ(test.EPrices, (std::vector<double>{1.0, 0.5, 1.25}));
         EXPECT_EQ(test.Variants[2][1].Data.Data, (std::vector<std::uint8_t>{2, 1, 0xFF}));
         EXPECT_EQ(test.Variants[2][1].TypeId, 2);
-        EXPECT_FALSE(back.Tests[back.FindTest(db.Tests[1].UID)].Complete);
+        EXPECT_FALSE(back.Tests()[back.FindTest(db.Tests()[1].UID)].Complete);
         EXPECT_EQ(back.UIDCount(), db.UIDCount());
-        ExpectRaises<EDBException>([&] { back.RegisterUID(db.Faculties[0].UID); },
+        ExpectRaises<EDBException>([&] { back.RegisterUID(db.Faculties()[0].UID); },
                                    "Совпадение уникальных идентификаторов"_cp);
 
         // Once sorted by a load, the texts stay the same through every further save and load.
@@ -253,38 +252,43 @@ TEST_F(DataBaseFiles, StoredTextForms)
     const TUID faculty = db.AddFaculty("Ф"_cp);
     const TUID group = db.AddItem("Г"_cp, faculty);
     const TUID student = db.AddItem("С"_cp, group);
-    db.AddItem("Новый\r\nстудент"_cp, group);
-    db.Faculties[0].Groups[0].Students[0].UID = student; // keep the test readable below
+    const TUID newcomer = db.AddItem("Новый\r\nстудент"_cp, group);
     db.AddTestLog(2, 754, {{1, 3}, {2, 5}}, 4.37, SecondsToDateTime(800000000), 0x0123456789ABCDEF, student);
     db.AddTestLog(1, 5, {}, 5, SecondsToDateTime(1), 0x0123456789ABCDEF, student);
     db.AddTestLog(1, 5, {{1, 1}}, 3, SecondsToDateTime(2), 0x0123456789ABCDEF, student);
-    db.Faculties[0].Groups[0].Students[0].Restricted = {{0x0123456789ABCDEF, {}}, {0x0123456789ABCDEF, {}}};
-    db.Faculties[0].Groups[0].Students[0].Restricted[0].Forbidden.set(0);
-    db.Faculties[0].Groups[0].Students[0].Restricted[1].Forbidden.set(2).set(3);
+    // The whole of one test and variants 2 and 3 of another forbidden, both
+    // tests then deleted: their restrictions stay until a save.
+    const TUID whole = db.AddTest("Весь"_cp);
+    const TUID some = db.AddTest("Варианты"_cp);
+    for (int v = 0; v < 4; ++v)
+        db.SetExercise(v, 0, Task(1, {1}), some);
+    db.SetRestriction(TDBForbidden().set(0), whole, student);
+    db.SetRestriction(TDBForbidden().set(2).set(3), some, student);
+    db.DeleteItem(whole);
+    db.DeleteItem(some);
     const TUID test = db.AddTest("Т"_cp);
     db.SetExercise(0, 1, Task(0x102, {0xAB}), test);
-    db.AddTest("Пустой"_cp);
+    const TUID emptyTest = db.AddTest("Пустой"_cp);
 
     const std::string students = db.StudentsText();
     const std::string section = "[" + UIDToStr(student) + "]\r\nTESTLOG=3\r\nRESTRICTED=2\r\n" +
                                 "TL0=EFCDAB8967452301,2,800000000,754,4.3700;1,3,2,5\r\n" +
                                 "TL1=EFCDAB8967452301,1,1,5,5.0000\r\n" + "TL2=EFCDAB8967452301,1,2,5,3.0000;1,1\r\n" +
-                                "R0=EFCDAB8967452301,0\r\nR1=EFCDAB8967452301,2,3\r\n";
+                                "R0=" + UIDToStr(whole) + ",0\r\nR1=" + UIDToStr(some) + ",2,3\r\n";
     EXPECT_NE(students.find(section), std::string::npos) << students;
-    const std::string newcomer =
-        "[" + UIDToStr(db.Faculties[0].Groups[0].Students[1].UID) + "]\r\nTESTLOG=0\r\nRESTRICTED=0\r\n";
-    EXPECT_NE(students.find(newcomer), std::string::npos);
+    const std::string fresh = "[" + UIDToStr(newcomer) + "]\r\nTESTLOG=0\r\nRESTRICTED=0\r\n";
+    EXPECT_NE(students.find(fresh), std::string::npos);
     EXPECT_NE(students.find("=Новый студент\r\n"_cp), std::string::npos) << "line breaks become spaces";
 
-    db.PurgeRestrictions(); // the log's test does not exist
-    EXPECT_TRUE(db.Faculties[0].Groups[0].Students[0].Restricted.empty());
+    db.PurgeRestrictions();
+    EXPECT_TRUE(db.Faculties()[0].Groups[0].Students[0].Restricted.empty());
 
     const std::string tests = db.TestsText();
     const std::string first = "[" + UIDToStr(test) + "]\r\nDESCRIPTION=\r\nTIME=0\r\nVARIANTS=1\r\nEXERCISES=2\r\n" +
                               "EGFORMAT=\r\nE000=00\r\nE001=02AB\r\n";
     EXPECT_NE(tests.find(first), std::string::npos) << tests;
     const std::string empty =
-        "[" + UIDToStr(db.Tests[1].UID) + "]\r\nDESCRIPTION=\r\nTIME=0\r\nVARIANTS=0\r\nEXERCISES=0\r\nEGFORMAT=\r\n";
+        "[" + UIDToStr(emptyTest) + "]\r\nDESCRIPTION=\r\nTIME=0\r\nVARIANTS=0\r\nEXERCISES=0\r\nEGFORMAT=\r\n";
     EXPECT_TRUE(tests.size() >= empty.size() && tests.compare(tests.size() - empty.size(), empty.size(), empty) == 0)
         << tests;
     EXPECT_EQ(tests.find("EPRICES"), std::string::npos);
@@ -381,7 +385,7 @@ TEST_F(DataBaseFiles, DamagedDataFiles)
             ExpectRaises<ENerrikError>([&] { db.Load(); }, "Ошибка контрольной суммы файла Students.dat"_cp);
         } else {
             db.Load();
-            EXPECT_EQ(db.Faculties[0].Name, "Lame");
+            EXPECT_EQ(db.Faculties()[0].Name, "Lame");
         }
     }
 }
@@ -417,7 +421,7 @@ TEST_F(DataBaseFiles, TextChecksumComesFirst)
             }
             TDataBase db(Dir());
             ExpectRaises<ENerrikError>([&] { db.Load(); }, "Ошибка контрольной суммы файла Students.dat"_cp);
-            EXPECT_TRUE(db.Faculties.empty());
+            EXPECT_TRUE(db.Faculties().empty());
 
             // With Tests.dat damaged as well, Students.dat is named.
             std::string tests = ReadBytes(dir / "Tests.dat");
@@ -438,7 +442,7 @@ TEST_F(DataBaseFiles, WrongTextSizeOfACompressedFile)
     WriteBytes(dir / "Settings.dat", EncodeSettings(settings));
     TDataBase db(Dir());
     ExpectRaises<EDBException>([&] { db.Load(); }, "Ошибка при вызове метода библиотеки сжатия (код ошибки 10)"_cp);
-    EXPECT_FALSE(db.Faculties.empty()) << "what was read before stays";
+    EXPECT_FALSE(db.Faculties().empty()) << "what was read before stays";
     EXPECT_FALSE(db.Loaded);
 }
 
@@ -521,13 +525,13 @@ TEST_F(DataBaseFiles, DamagedTexts)
     WriteTexts(tree + "TL0=" + f + ",1,2,3,4.5;1,2,3\r\n", tests + "EPrices=\r\n");
     TDataBase db(Dir());
     db.Load();
-    const auto& student = db.Faculties[0].Groups[0].Students[0];
+    const auto& student = db.Faculties()[0].Groups[0].Students[0];
     EXPECT_EQ(student.TestLog[0].UsExercises.size(), 1u) << "an incomplete pair ends the list";
     EXPECT_EQ(student.Restricted[0].Forbidden.count(), 1u);
     EXPECT_TRUE(student.Restricted[0].Forbidden.test(1));
-    EXPECT_TRUE(db.Tests[0].EPrices.empty());
-    EXPECT_EQ(db.Tests[0].Variants[0][0].TypeId, 1);
-    EXPECT_EQ(db.Tests[0].Variants[0][0].Data.Data, std::vector<std::uint8_t>{0});
+    EXPECT_TRUE(db.Tests()[0].EPrices.empty());
+    EXPECT_EQ(db.Tests()[0].Variants[0][0].TypeId, 1);
+    EXPECT_EQ(db.Tests()[0].Variants[0][0].Data.Data, std::vector<std::uint8_t>{0});
 }
 
 TEST_F(DataBaseFiles, SaveRefusedAfterAFailedLoad)
@@ -587,7 +591,7 @@ TEST_F(DataBaseFiles, SaveCutAtEveryStepLeavesOldOrNew)
 
             TDataBase back(Dir());
             back.Load();
-            const bool isNew = back.Faculties.size() == 2;
+            const bool isNew = back.Faculties().size() == 2;
             EXPECT_EQ(back.StudentsText().find("=New\r\n") != std::string::npos, isNew);
             EXPECT_EQ(back.TestCount(), isNew ? 1 : 0) << "both data files from the same save";
             EXPECT_EQ(back.Settings.PasswordHash, TDataBase::HashPassword(isNew ? "new" : ""));
@@ -626,7 +630,7 @@ TEST_F(DataBaseFiles, FailedSaveKeepsTheOldFilesAndTheRecordedChecksums)
     db.Save(SaveSettings);
     TDataBase back(Dir());
     back.Load(); // Settings.dat still describes the old data files
-    EXPECT_EQ(back.Faculties.size(), 2u);
+    EXPECT_EQ(back.Faculties().size(), 2u);
 }
 
 TEST_F(DataBaseFiles, LogEntriesReadAlikeInEveryAcceptedForm)
@@ -645,7 +649,7 @@ TEST_F(DataBaseFiles, LogEntriesReadAlikeInEveryAcceptedForm)
     for (const char* form : forms) {
         TDataBase db(Dir());
         db.ParseStudentsText(tree + "TL0=" + f + form + "\r\n");
-        entries.push_back(db.Faculties.at(0).Groups.at(0).Students.at(0).TestLog.at(0));
+        entries.push_back(db.Faculties().at(0).Groups.at(0).Students.at(0).TestLog.at(0));
     }
     for (std::size_t i = 1; i < entries.size(); ++i) {
         const auto& a = entries[0];

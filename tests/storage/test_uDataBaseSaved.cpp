@@ -111,8 +111,7 @@ TDataBase Filled()
     one.TypeId = 2;
     one.Data.Data = {0x10};
     db.SetExercise(1, 1, one, t2);
-    db.Tests[0].EGFormat = "1-3:2";
-    db.Tests[0].EPrices = {1.0, 0.5, 1.25};
+    db.SetGrading("1-3:2", {1.0, 0.5, 1.25}, t1);
     const TUID students[] = {db.AddItem("Яковлев"_cp, g1), db.AddItem("Абрамов"_cp, g1), db.AddItem("Борисов"_cp, g2)};
     for (int e = 0; e < 6; ++e) {
         TDBUsExercises unsolved;
@@ -142,14 +141,14 @@ std::string Outcome(bool students, const std::string& text)
         return std::string("error: ") + e.what();
     }
     std::string out = students ? db.StudentsText() : db.TestsText();
-    for (const TUID uid : db.UIDs)
+    for (const TUID uid : db.UIDs())
         out += UIDToStr(uid) + " ";
-    for (const auto& faculty : db.Faculties)
+    for (const auto& faculty : db.Faculties())
         for (const auto& group : faculty.Groups)
             for (const auto& student : group.Students)
                 out += std::to_string(student.TestsChosen) + "/" + std::to_string(student.Attempts) + "/" +
                        std::to_string(student.UnfinishedAttempts) + "/" + FloatToText(student.AverageGrade) + " ";
-    for (const auto& test : db.Tests)
+    for (const auto& test : db.Tests())
         out += test.Complete ? "complete " : "incomplete ";
     return out;
 }

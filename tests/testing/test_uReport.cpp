@@ -131,7 +131,7 @@ TEST_F(Report, StudentMissingOrWithoutAttempts)
 {
     EXPECT_EQ(Student(petrov, true, true), "Нет данных\r\n");
     EXPECT_EQ(Student(12345, true, true), "Студент не найден\r\n");
-    EXPECT_EQ(Student(db.Faculties[0].UID, true, true), "Студент не найден\r\n");
+    EXPECT_EQ(Student(db.Faculties()[0].UID, true, true), "Студент не найден\r\n");
 
     // A log cleared after attempts leaves no data either.
     db.ClearTestLog(ivanov);
@@ -159,8 +159,8 @@ TEST_F(Report, Ranges)
 
 TEST_F(Report, SeparatorsBetweenFacultiesWithoutEmptyGroups)
 {
-    db.DeleteItem(db.Faculties[0].Groups[1].UID);
-    db.DeleteItem(db.Faculties[2].UID);
+    db.DeleteItem(db.Faculties()[0].Groups[1].UID);
+    db.DeleteItem(db.Faculties()[2].UID);
     const std::string sep = "\r\n\r\n";
     EXPECT_EQ(Range(-1, -1), Block("Математический", "М-11", "Иванов Иван", ivanov) + sep +
                                  Block("Математический", "М-11", "Петров Петр", petrov) + sep +

@@ -95,7 +95,7 @@ TEST_F(ToolDb, UnpackPackVerify)
     EXPECT_TRUE(db.Settings.Compression);
     EXPECT_NE(db.Settings.StudentsFileCrc, db.Settings.StudentsDataCrc) << "stored compressed";
     EXPECT_EQ(db.Settings.PasswordHash, TDataBase::HashPassword("secret"));
-    EXPECT_EQ(db.Faculties[0].Groups[0].Students[1].Name, "Ученик"_cp);
+    EXPECT_EQ(db.Faculties()[0].Groups[0].Students[1].Name, "Ученик"_cp);
 
     // Into a new folder, plain, with default settings.
     ASSERT_EQ(Tool("db pack " + Path("fresh") + " " + Path("out")).code, 0);

@@ -16,15 +16,15 @@ protected:
     {
         ToolTest::SetUp();
         TDataBase db(dir.string());
+        std::vector<TUID> tests;
         for (const auto& name : {"Оценка"_cp, "Оценка"_cp, "По умолчанию"_cp}) {
-            const TUID uid = db.AddTest(name);
+            tests.push_back(db.AddTest(name));
             for (int variant = 0; variant < 2; ++variant)
                 for (int task = 0; task < 5; ++task)
-                    db.SetExercise(variant, task, {1, {{0, 1, 2}}}, uid);
+                    db.SetExercise(variant, task, {1, {{0, 1, 2}}}, tests.back());
         }
-        db.Tests[0].EPrices = {1, 1, 1, 1, 1};
-        db.Tests[0].EGFormat = "2,1,5";
-        db.Tests[1].EPrices = {2, 0.5, 0.5, 0.5, 0.5};
+        db.SetGrading("2,1,5", {1, 1, 1, 1, 1}, tests[0]);
+        db.SetGrading("", {2, 0.5, 0.5, 0.5, 0.5}, tests[1]);
         db.Save(SaveSettings | SaveStudents | SaveTests);
     }
 

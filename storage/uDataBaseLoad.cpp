@@ -1,0 +1,241 @@
+// Load and Save: the three files of the folder read into the model and
+// written from it, a data file's text going to the one-pass reader when it is
+// laid out as Save writes it and to the general reader otherwise.
+
+#include "base/uClock.h"
+#include "base/uErrors.h"
+#include "base/uText.h"
+#include "storage/uDataBase.h"
+
+#include <future>
+#include <optional>
+#include <system_error>
+
+namespace nerrik {
+
+namespace {
+
+constexpr std::uint32_t kTestsMaxChain = 128;
+constexpr std::uint32_t kStudentsMaxChain = 65408;
+
+// INI failures leave the database as its own exception.
+template <class Call> void WrapIniErrors(Call&& call)
+{
+    try {
+        call();
+    } catch (const EIniFileException& e) {
+        throw EDBException("Исключительная ситуация при вызове метода класса TIniFile ("_cp + e.what() + ")");
+    }
+}
+
+// Work for the other processor; when no thread can be had, the caller does it
+// when it asks for the result.
+template <class Work> auto Aside(const Work& work) -> std::future<decltype(work())>
+{
+    try {
+        return std::async(std::launch::async, work);
+    } catch (const std::system_error&) {
+        return std::async(std::launch::deferred, work);
+    }
+}
+
+} // namespace
+
+void TDataBase::ParseStudentsText(std::string_view Text, std::string_view FileName)
+{
+    TTextLines lines(Text);
+    if (!ReadSaved(lines, nullptr, true))
+        WrapIniErrors([&] { ParseStudents(std::string(Text), FileName); });
+}
+
+void TDataBase::ParseTestsText(std::string_view Text, std::string_view FileName)
+{
+    TTextLines lines(Text);
+    if (!ReadSaved(lines, nullptr, false))
+        WrapIniErrors([&] { ParseTests(std::string(Text), FileName); });
+}
+
+// A plain data file is read from the disk line by line, its text never held
+// whole; false leaves it to the general way.
+bool TDataBase::ReadSavedFile(std::string_view FileName, const TDataFileInfo& Info, std::int32_t& FileSize)
+{
+    if (Info.FileCrc != Info.DataCrc)
+        return false;
+    TTextLines lines(Folder, FileName);
+    const auto sound = [&] { return !Settings.CheckSum || lines.Crc() == Info.DataCrc; };
+    if (!ReadSaved(lines, sound, FileName == kStudentsFile))
+        return false;
+    FileSize = std::int32_t(lines.FileSize());
+    return true;
+}
+
+int TDataBase::ExistingFiles() const
+{
+    return ExistingDatabaseFiles(Folder);
+}
+
+void TDataBase::ReadSettingsFile()
+{
+    // Once any file of the database exists, a failed load must not let an
+    // empty database be saved over it.
+    if (ExistingFiles() != 0)
+        Loaded = false;
+    Settings = DecodeSettings(ReadDatabaseFile(Folder, kSettingsFile));
+}
+
+// A data file read whole: a text as saved goes the one-pass way, any other
+// the general one.
+void TDataBase::ReadDataFile(std::string_view FileName, const TDataFileInfo& Info, std::int32_t& FileSize,
+                             const std::function<void()>& Decoded)
+{
+    std::string bytes = ReadDatabaseFile(Folder, FileName);
+    FileSize = std::int32_t(bytes.size());
+    TDataText text(std::move(bytes), Info, false, FileName);
+    if (Decoded)
+        Decoded();
+    ReadDataText(FileName, Info, std::move(text));
+}
+
+// A data file's text decoded unchecked: the text's own CRC, when asked for,
+// is taken on the other processor beside the one-pass read, and a failure
+// still comes before anything the text says.
+void TDataBase::ReadDataText(std::string_view FileName, const TDataFileInfo& Info, TDataText Text)
+{
+    std::future<bool> checked;
+    if (Settings.CheckSum)
+        checked = Aside([&Text, crc = Info.DataCrc] { return Text.Sound(crc); });
+    std::optional<bool> sound;
+    const auto soundText = [&] {
+        if (!sound)
+            sound = !checked.valid() || checked.get();
+        return *sound;
+    };
+    const bool students = FileName == kStudentsFile;
+    TTextLines lines(Text.View());
+    if (ReadSaved(lines, soundText, students))
+        return;
+    if (!soundText())
+        TDataText::FailChecksum(FileName);
+    if (students)
+        ParseStudents(std::move(Text).Take(), FileName);
+    else
+        ParseTests(std::move(Text).Take(), FileName);
+}
+
+void TDataBase::LoadFiles()
+{
+    try {
+        RecoverDatabaseFiles(Folder);
+    } catch (const ENerrikError&) {
+        Loaded = false;
+        throw;
+    }
+    Status("Загрузка настроек..."_cpv);
+    ReadSettingsFile();
+
+    Status("Загрузка данных файла Students.dat..."_cpv);
+    const TDataFileInfo students{Settings.StudentsSize, Settings.StudentsFileCrc, Settings.StudentsDataCrc};
+    const TDataFileInfo tests{Settings.TestsSize, Settings.TestsFileCrc, Settings.TestsDataCrc};
+    // A compressed Tests.dat is read and decoded on the other processor while
+    // Students.dat is taken in, once the codec, which serves one thread at a
+    // time, is done with Students.dat; its failures still come after those of
+    // Students.dat.
+    struct TRead {
+        std::int32_t Size;
+        TDataText Text;
+    };
+    std::future<TRead> testsRead;
+    const auto readTestsAside = [&] {
+        if (tests.FileCrc != tests.DataCrc && !testsRead.valid())
+            testsRead = Aside([folder = Folder, tests] {
+                std::string bytes = ReadDatabaseFile(folder, kTestsFile);
+                const auto size = std::int32_t(bytes.size());
+                return TRead{size, TDataText(std::move(bytes), tests, false, kTestsFile)};
+            });
+    };
+    // A plain Students.dat does not need the codec at all.
+    if (students.FileCrc == students.DataCrc)
+        readTestsAside();
+    if (!ReadSavedFile(kStudentsFile, students, StudentsFileSize))
+        ReadDataFile(kStudentsFile, students, StudentsFileSize, readTestsAside);
+
+    Status("Загрузка данных файла Tests.dat..."_cpv);
+    if (testsRead.valid()) {
+        TRead read = testsRead.get();
+        TestsFileSize = read.Size;
+        ReadDataText(kTestsFile, tests, std::move(read.Text));
+    } else if (!ReadSavedFile(kTestsFile, tests, TestsFileSize)) {
+        ReadDataFile(kTestsFile, tests, TestsFileSize);
+    }
+}
+
+void TDataBase::Load()
+{
+    ResetModel();
+    Loaded = true;
+    StudentsFileSize = 0;
+    TestsFileSize = 0;
+    Settings = TDBSettings{};
+    Settings.PasswordHash = HashPassword({});
+    WrapIniErrors([this] { LoadFiles(); });
+    Loaded = true;
+    Status("База данных успешно загружена"_cpv);
+}
+
+void TDataBase::SaveFiles(int Parts)
+{
+    RecoverDatabaseFiles(Folder);
+    PurgeRestrictions();
+    if (Parts & (SaveStudents | SaveTests))
+        Parts |= SaveSettings;
+    TDBSettings settings = Settings;
+    std::int32_t studentsSize = StudentsFileSize;
+    std::int32_t testsSize = TestsFileSize;
+    TFileSetWriter writer(Folder, SaveStepHook);
+    if (Parts & SaveTests) {
+        TestsModified = Clock::Now();
+        if (TestsCreated == 0)
+            TestsCreated = TestsModified;
+        Status("Сохранение данных файла Tests.dat..."_cpv);
+        TDataFileInfo info;
+        const std::string bytes = EncodeDataFile(TestsText(), settings.Compression, kTestsMaxChain, info, kTestsFile);
+        settings.TestsSize = info.Size;
+        settings.TestsFileCrc = info.FileCrc;
+        settings.TestsDataCrc = info.DataCrc;
+        testsSize = std::int32_t(bytes.size());
+        writer.Add(kTestsFile, bytes);
+    }
+    if (Parts & SaveStudents) {
+        StudentsModified = Clock::Now();
+        if (StudentsCreated == 0)
+            StudentsCreated = StudentsModified;
+        Status("Сохранение данных файла Students.dat..."_cpv);
+        TDataFileInfo info;
+        const std::string bytes =
+            EncodeDataFile(StudentsText(), settings.Compression, kStudentsMaxChain, info, kStudentsFile);
+        settings.StudentsSize = info.Size;
+        settings.StudentsFileCrc = info.FileCrc;
+        settings.StudentsDataCrc = info.DataCrc;
+        studentsSize = std::int32_t(bytes.size());
+        writer.Add(kStudentsFile, bytes);
+    }
+    if (Parts & SaveSettings) {
+        Status("Сохранение данных файла Settings.dat..."_cpv);
+        writer.Add(kSettingsFile, EncodeSettings(settings));
+    }
+    writer.Commit();
+    Settings = settings;
+    StudentsFileSize = studentsSize;
+    TestsFileSize = testsSize;
+    writer.Replace();
+    Status("База данных успешно сохранена"_cpv);
+}
+
+void TDataBase::Save(int Parts)
+{
+    if (!Loaded)
+        throw ENerrikError("База данных не может быть сохранена, так как ее загрузка была выполнена с ошибками"_cp);
+    WrapIniErrors([this, Parts] { SaveFiles(Parts); });
+}
+
+} // namespace nerrik
