@@ -441,7 +441,7 @@ void TMainForm::ReloadDatabase()
     // when that fails the journal stays for the next load.
     Guard(this, [&] { RecoverJournal(*FDataBase); });
 
-    const TDBFaculties& faculties = FDataBase->Faculties;
+    const TDBFaculties& faculties = FDataBase->Faculties();
     FillList(FacultyComboBox, kFacultyPlaceholder, Names(faculties));
     FacultyComboBox->setEnabled(!faculties.empty());
     const std::int32_t faculty = DefaultFaculty(faculties);
@@ -449,7 +449,7 @@ void TMainForm::ReloadDatabase()
         FacultyComboBox->setCurrentIndex(faculty + 1);
         FacultyComboBoxChange();
     }
-    const TDBTests& tests = FDataBase->Tests;
+    const TDBTests& tests = FDataBase->Tests();
     FillList(TestComboBox, kTestPlaceholder, Names(tests));
     TestComboBox->setEnabled(!tests.empty());
     ShowStatus(QStringLiteral("Готово"));
@@ -471,7 +471,7 @@ void TMainForm::ShowStatistics()
     if (faculty < 0 || group < 0 || student < 0)
         return;
     const TDBStudent& record =
-        FDataBase->Faculties[std::size_t(faculty)].Groups[std::size_t(group)].Students[std::size_t(student)];
+        FDataBase->Faculties()[std::size_t(faculty)].Groups[std::size_t(group)].Students[std::size_t(student)];
     TestsChosenLabel->setText(QString::number(record.TestsChosen));
     if (record.TestsChosen == 0)
         return;
@@ -489,8 +489,8 @@ void TMainForm::UpdateStartButton()
     bool allowed = false;
     if (FDataBase && faculty >= 0 && group >= 0 && student >= 0 && test >= 0) {
         const TDBStudent& record =
-            FDataBase->Faculties[std::size_t(faculty)].Groups[std::size_t(group)].Students[std::size_t(student)];
-        const TDBTest& chosen = FDataBase->Tests[std::size_t(test)];
+            FDataBase->Faculties()[std::size_t(faculty)].Groups[std::size_t(group)].Students[std::size_t(student)];
+        const TDBTest& chosen = FDataBase->Tests()[std::size_t(test)];
         allowed = chosen.Complete && !VariantItemForbidden(record, chosen, VariantComboBox->currentIndex());
     }
     StartButton->setEnabled(allowed);
@@ -507,7 +507,7 @@ void TMainForm::FacultyComboBoxChange()
     const std::int32_t faculty = FacultyComboBox->currentIndex() - 1;
     if (faculty < 0)
         return;
-    const auto& groups = FDataBase->Faculties[std::size_t(faculty)].Groups;
+    const auto& groups = FDataBase->Faculties()[std::size_t(faculty)].Groups;
     FillList(GroupComboBox, kGroupPlaceholder, Names(groups));
     GroupComboBox->setEnabled(!groups.empty());
 }
@@ -522,7 +522,7 @@ void TMainForm::GroupComboBoxChange()
     const std::int32_t group = GroupComboBox->currentIndex() - 1;
     if (faculty < 0 || group < 0)
         return;
-    const auto& students = FDataBase->Faculties[std::size_t(faculty)].Groups[std::size_t(group)].Students;
+    const auto& students = FDataBase->Faculties()[std::size_t(faculty)].Groups[std::size_t(group)].Students;
     FillList(StudentComboBox, kStudentPlaceholder, Names(students));
     StudentComboBox->setEnabled(!students.empty());
 }
@@ -547,7 +547,7 @@ void TMainForm::TestComboBoxChange()
     const std::int32_t test = TestComboBox->currentIndex() - 1;
     if (test < 0)
         return;
-    const TDBTest& chosen = FDataBase->Tests[std::size_t(test)];
+    const TDBTest& chosen = FDataBase->Tests()[std::size_t(test)];
     DescriptionLabel->setText(ToQString(chosen.Description));
     DescriptionLabel->setToolTip(DescriptionLabel->text());
     const auto variants = std::int32_t(chosen.Variants.size());
@@ -577,8 +577,8 @@ void TMainForm::StartButtonClick()
     if (!FDataBase || faculty < 0 || group < 0 || student < 0 || test < 0)
         return;
     const TDBStudent& record =
-        FDataBase->Faculties[std::size_t(faculty)].Groups[std::size_t(group)].Students[std::size_t(student)];
-    const TDBTest& chosen = FDataBase->Tests[std::size_t(test)];
+        FDataBase->Faculties()[std::size_t(faculty)].Groups[std::size_t(group)].Students[std::size_t(student)];
+    const TDBTest& chosen = FDataBase->Tests()[std::size_t(test)];
 
     const TAttemptsToday today = CheckAttemptsToday(record, chosen.UID, Clock::Now());
     if (today == TAttemptsToday::ClockSetBack)
@@ -654,7 +654,7 @@ void TMainForm::MISettingsClick()
         VariantComboBox->setCurrentIndex(0);
         VariantComboBox->setEnabled(false);
     } else {
-        VariantComboBox->setEnabled(FDataBase->Tests[std::size_t(test)].Variants.size() > 1);
+        VariantComboBox->setEnabled(FDataBase->Tests()[std::size_t(test)].Variants.size() > 1);
     }
     UpdateStartButton();
 }

@@ -50,12 +50,12 @@ TAttempt::TAttempt(TDataBase& DataBase, std::int32_t FacultyIndex, std::int32_t 
 
 const TDBTest& TAttempt::Test() const
 {
-    return DataBase.Tests[std::size_t(TestIndex)];
+    return DataBase.Tests()[std::size_t(TestIndex)];
 }
 
 const TDBGroup& TAttempt::Group() const
 {
-    return DataBase.Faculties[std::size_t(FacultyIndex)].Groups[std::size_t(GroupIndex)];
+    return DataBase.Faculties()[std::size_t(FacultyIndex)].Groups[std::size_t(GroupIndex)];
 }
 
 const TDBStudent& TAttempt::Student() const
@@ -171,7 +171,7 @@ void LogAttempt(TDataBase& DataBase, TUID StudentUID, TUID TestUID, std::int32_t
     std::int32_t g = -1;
     std::int32_t s = -1;
     DataBase.FindMember(StudentUID, f, g, s);
-    const TDBStudent& student = DataBase.Faculties[std::size_t(f)].Groups[std::size_t(g)].Students[std::size_t(s)];
+    const TDBStudent& student = DataBase.Faculties()[std::size_t(f)].Groups[std::size_t(g)].Students[std::size_t(s)];
     TDBForbidden forbidden;
     for (const TDBRestriction& restriction : student.Restricted)
         if (restriction.TestUID == TestUID)

@@ -157,7 +157,7 @@ bool RecoverJournal(TDataBase& DataBase)
     // A save that wrote the log but was cut before the journal went leaves
     // an attempt already logged.
     const std::int32_t started = DateTimeToSeconds(record->StartTime);
-    const TDBStudent& student = DataBase.Faculties[std::size_t(f)].Groups[std::size_t(g)].Students[std::size_t(s)];
+    const TDBStudent& student = DataBase.Faculties()[std::size_t(f)].Groups[std::size_t(g)].Students[std::size_t(s)];
     for (const TDBTestLog& entry : student.TestLog)
         if (entry.TestUID == record->TestUID && DateTimeToSeconds(entry.StartTime) == started) {
             RemoveJournal(dir);
@@ -167,7 +167,7 @@ bool RecoverJournal(TDataBase& DataBase)
     // bounds what it can have used.
     const std::int32_t test = DataBase.FindTest(record->TestUID);
     const double elapsed = (Clock::Now() - record->StartTime) * 86400.0;
-    const double allowed = test >= 0 ? std::max(DataBase.Tests[std::size_t(test)].Time, 0) : 0.0;
+    const double allowed = test >= 0 ? std::max(DataBase.Tests()[std::size_t(test)].Time, 0) : 0.0;
     const auto duration = std::int32_t(std::clamp(elapsed, 0.0, allowed));
     LogAttempt(DataBase, record->StudentUID, record->TestUID, record->Variant, record->StartTime, duration, 0, {});
     DataBase.Save(SaveStudents);

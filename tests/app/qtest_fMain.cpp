@@ -436,8 +436,8 @@ void TestMain::freshInstallationGetsAnEmptyDatabase()
     }
     QCOMPARE(m_folder->Bytes(QStringLiteral("Settings.dat")).size(), 43);
     const auto db = m_folder->Read();
-    QVERIFY(db->Faculties.empty());
-    QVERIFY(db->Tests.empty());
+    QVERIFY(db->Faculties().empty());
+    QVERIFY(db->Tests().empty());
 
     // The next start loads it without a word.
     TMainForm again;
@@ -624,7 +624,7 @@ void TestMain::attemptCutShortIsLoggedAtTheLoad()
     QCOMPARE(Figures(form), (QStringList{QStringLiteral("1"), QStringLiteral("1"), QStringLiteral("1"),
                                          QLocale().toString(0.0, 'f', 2)}));
     const auto saved = m_folder->Read();
-    const TDBStudent& student = saved->Faculties[1].Groups[0].Students[1];
+    const TDBStudent& student = saved->Faculties()[1].Groups[0].Students[1];
     QCOMPARE(student.TestLog.size(), std::size_t(1));
     QCOMPARE(student.TestLog[0].TestUID, m_ids.TestA);
     QCOMPARE(student.TestLog[0].Variant, 2);
@@ -641,7 +641,7 @@ void TestMain::startHandsTheAttemptOverAndRefreshes()
         hidden = !form->isVisible();
         QCOMPARE(form->PanelText(1), QStringLiteral(" Режим тестирования..."));
         TDataBase& db = *form->DataBase();
-        db.AddTestLog(attempt.Variant, 300, {}, 4.0, Clock::Now(), db.Tests[std::size_t(attempt.TestIndex)].UID,
+        db.AddTestLog(attempt.Variant, 300, {}, 4.0, Clock::Now(), db.Tests()[std::size_t(attempt.TestIndex)].UID,
                       m_ids.Vasiliev);
     };
     QVERIFY(ChooseStudent(*form, 1, 3));

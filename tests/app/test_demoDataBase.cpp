@@ -40,18 +40,18 @@ TEST_F(DemoDataBase, HoldsAFacultyAndCompleteTestsThatCheckRight)
     TDataBase db(dir.string());
     db.Load();
 
-    ASSERT_EQ(db.Faculties.size(), 1u);
-    EXPECT_EQ(Cp1251ToUtf8(db.Faculties[0].Name), "Физико-математический");
-    EXPECT_EQ(db.Faculties[0].Groups.size(), 2u);
+    ASSERT_EQ(db.Faculties().size(), 1u);
+    EXPECT_EQ(Cp1251ToUtf8(db.Faculties()[0].Name), "Физико-математический");
+    EXPECT_EQ(db.Faculties()[0].Groups.size(), 2u);
     EXPECT_GE(db.StudentCount(), 10);
     EXPECT_FALSE(db.Settings.Compression);
     EXPECT_EQ(db.Settings.PasswordHash, TDataBase::HashPassword({})); // a newcomer is asked no password
 
-    ASSERT_GE(db.Tests.size(), 2u);
+    ASSERT_GE(db.Tests().size(), 2u);
     std::set<TUID> tests;
     int pictures = 0;
     for (std::int32_t t = 0; t < db.TestCount(); ++t) {
-        const TDBTest& test = db.Tests[std::size_t(t)];
+        const TDBTest& test = db.Tests()[std::size_t(t)];
         SCOPED_TRACE(Cp1251ToUtf8(test.Name));
         tests.insert(test.UID);
         EXPECT_TRUE(test.Complete);
@@ -90,7 +90,7 @@ TEST_F(DemoDataBase, HoldsAFacultyAndCompleteTestsThatCheckRight)
     EXPECT_GE(pictures, 1);
 
     // The attempts in the log are at the demo's own tests.
-    for (const TDBGroup& group : db.Faculties[0].Groups)
+    for (const TDBGroup& group : db.Faculties()[0].Groups)
         for (const TDBStudent& student : group.Students)
             for (const TDBTestLog& entry : student.TestLog)
                 EXPECT_TRUE(tests.count(entry.TestUID)) << Cp1251ToUtf8(student.Name);

@@ -146,7 +146,7 @@ inline const TDBStudent& StudentOf(TDataBase& db, TUID uid)
     std::int32_t g = -1;
     std::int32_t s = -1;
     db.FindMember(uid, f, g, s);
-    return db.Faculties.at(std::size_t(f)).Groups.at(std::size_t(g)).Students.at(std::size_t(s));
+    return db.Faculties().at(std::size_t(f)).Groups.at(std::size_t(g)).Students.at(std::size_t(s));
 }
 
 } // namespace nerrik::testing

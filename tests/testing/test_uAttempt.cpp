@@ -137,10 +137,10 @@ TEST_F(Attempt, TimeStripGeometry)
         {0, 600, 450'000, 2, 72, 112}, // 283 - round(210.75); round(112.4)
         {0, 600, 100'000, 1, 236, 56}, // 283 - round(46.83); round(56.2)
         {1, 900, 900'000, 6, 2, 140},  // 6 of 12: 140.5 rounds to even
-        {0, 0, 0, 0, 2, 0},            // a test without time
+        {2, 0, 0, 0, 2, 0},            // a test without time
     };
     for (const Case& c : cases) {
-        db.Tests[std::size_t(c.test)].Time = c.time;
+        ASSERT_EQ(db.Tests()[std::size_t(c.test)].Time, c.time);
         TAttempt attempt(db, 0, 0, 1, c.test, 0);
         attempt.RemainingMs = c.remainingMs;
         for (std::int32_t i = 0; i < c.accepted; ++i)
