@@ -1,3 +1,7 @@
+// The codec's operations: the run pre-pass decision, the two passes of a
+// compression and the decoding of a stream, over the match finder, the
+// Huffman codes, the bit streams and the run form of their own units.
+
 #include "storage/cMain.h"
 
 #include "storage/cBitStream.h"

@@ -363,24 +363,6 @@ void TMatchFinder::RingSearch(const std::uint8_t* data, std::int32_t n, std::int
     bestPos = found;
 }
 
-void TMatchFinder::Grow(int b, std::uint32_t chainStep)
-{
-    const std::uint32_t wanted = capacity_[b] + chainStep;
-    if (wanted > allocated_[b]) {
-        const bool inSlab = allocated_[b] == initialCapacity_;
-        auto* bigger = static_cast<std::int32_t*>(inSlab ? std::malloc(sizeof(std::int32_t) * wanted)
-                                                         : std::realloc(rings_[b], sizeof(std::int32_t) * wanted));
-        if (bigger == nullptr)
-            Fail(kErrMemory);
-        if (inSlab)
-            std::memcpy(bigger, rings_[b], sizeof(std::int32_t) * capacity_[b]);
-        rings_[b] = bigger;
-        allocated_[b] = wanted;
-    }
-    capacity_[b] = wanted;
-    inUse_ += 4 * std::uint64_t(chainStep);
-}
-
 void TMatchFinder::Clear()
 {
     newest_.fill(0);

@@ -7,6 +7,7 @@
 
 #include <array>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <vector>
@@ -43,7 +44,8 @@ public:
 
     static int Hash(const std::uint8_t* d) { return ((d[0] & 127) << 7) ^ d[1]; }
 
-    // Here rather than beside the search, since the parse inserts every position.
+    // Here with its growth rather than beside the search: the parse inserts
+    // every position, and a call the compiler cannot see into costs each one.
     void Insert(const std::uint8_t* data, std::int32_t n, std::int32_t p, std::uint32_t maxChain,
                 std::uint32_t chainStep)
     {
@@ -132,11 +134,30 @@ private:
     }
 
     void PrepareScan(std::uint32_t maxChain, std::uint32_t chainStep);
-    void ScanSearch(const std::uint8_t* data, std::int32_t n, std::int32_t p, int& bestLength, std::int32_t& bestPos,
-                    int beat) const;
-    void RingSearch(const std::uint8_t* data, std::int32_t n, std::int32_t p, int& bestLength,
-                    std::int32_t& bestPos) const;
-    void Grow(int b, std::uint32_t chainStep);
+    // Inline, so that Search takes them in: it runs for nearly every position.
+    inline void ScanSearch(const std::uint8_t* data, std::int32_t n, std::int32_t p, int& bestLength,
+                           std::int32_t& bestPos, int beat) const;
+    inline void RingSearch(const std::uint8_t* data, std::int32_t n, std::int32_t p, int& bestLength,
+                           std::int32_t& bestPos) const;
+
+    void Grow(int b, std::uint32_t chainStep)
+    {
+        const std::uint32_t wanted = capacity_[b] + chainStep;
+        if (wanted > allocated_[b]) {
+            const bool inSlab = allocated_[b] == initialCapacity_;
+            auto* bigger = static_cast<std::int32_t*>(inSlab ? std::malloc(sizeof(std::int32_t) * wanted)
+                                                             : std::realloc(rings_[b], sizeof(std::int32_t) * wanted));
+            if (bigger == nullptr)
+                Fail(kErrMemory);
+            if (inSlab)
+                std::memcpy(bigger, rings_[b], sizeof(std::int32_t) * capacity_[b]);
+            rings_[b] = bigger;
+            allocated_[b] = wanted;
+        }
+        capacity_[b] = wanted;
+        inUse_ += 4 * std::uint64_t(chainStep);
+    }
+
     void Clear();
 
     std::array<std::int32_t*, kBuckets> rings_;
