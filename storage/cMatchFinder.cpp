@@ -32,6 +32,103 @@ int CommonLength(const std::uint8_t* a, const std::uint8_t* b, int limit)
     return i;
 }
 
+/// One direct walk: the best match so far and the bytes a candidate must
+/// share with the position to beat it.
+struct TScan {
+    const std::uint8_t* data;
+    const std::uint8_t* here;
+    const std::int32_t* ring;
+    const std::uint64_t* prefixes;
+    std::int32_t p;
+    int limit;
+    int best;
+    std::int32_t found = -1;
+    std::uint64_t head = 0;
+    std::uint64_t mask = 0;
+
+    void SetMask() { mask = best >= 7 ? ~std::uint64_t(0) : (std::uint64_t(1) << (8 * (best + 1))) - 1; }
+
+    // Entry i of the ring; false once the walk is over. Positions grow
+    // from the oldest entry to the newest, so the first one out of the
+    // window ends it.
+    bool Visit(std::int32_t i)
+    {
+        const std::uint64_t diff = prefixes[i] ^ head;
+        if ((diff & mask) != 0)
+            return true;
+        const std::int32_t q = ring[i];
+        if (p - q > kWindow)
+            return false;
+        int length;
+        if (diff != 0)
+            length = __builtin_ctzll(diff) >> 3;
+        else if (data[q + best] != here[best])
+            return true;
+        else
+            length = CommonLength(here, data + q, limit);
+        if (length > best) {
+            best = length;
+            found = q;
+            if (best == limit)
+                return false;
+            SetMask();
+        }
+        return true;
+    }
+
+    // Entries from down to to, newest first.
+    bool Walk(std::int32_t from, std::int32_t to)
+    {
+        for (std::int32_t i = from; i >= to; --i)
+            if (!Visit(i))
+                return false;
+        return true;
+    }
+
+#ifdef NERRIK_CML_WIDE_WALK
+    // The same, four prefixes judged at once; only those that pass are visited.
+    __attribute__((target("avx2"))) bool WalkWide(std::int32_t from, std::int32_t to)
+    {
+        const __m256i heads = _mm256_set1_epi64x(std::int64_t(head));
+        std::int32_t i = from;
+        for (; i - 3 >= to; i -= 4) {
+            const __m256i diff =
+                _mm256_xor_si256(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(prefixes + i - 3)), heads);
+            const __m256i masked = _mm256_and_si256(diff, _mm256_set1_epi64x(std::int64_t(mask)));
+            const __m256i same = _mm256_cmpeq_epi64(masked, _mm256_setzero_si256());
+            auto pass = unsigned(_mm256_movemask_pd(_mm256_castsi256_pd(same)));
+            if (pass != 0 && best >= 8)
+                pass = Beyond(same, i - 3);
+            while (pass != 0) {
+                const int k = 31 - __builtin_clz(pass);
+                pass &= ~(1u << k);
+                if (!Visit(i - 3 + k))
+                    return false;
+            }
+        }
+        return Walk(i, to);
+    }
+
+    // Of the four entries from i on whose prefixes pass, those that also
+    // share the four bytes up to the best length. Past the prefixes many
+    // candidates agree on all eight bytes and few on the bytes that
+    // decide, so one gather spares a read and a wrong guess for each.
+    __attribute__((target("avx2"))) unsigned Beyond(__m256i same, std::int32_t i) const
+    {
+        const __m128i lanes =
+            _mm256_castsi256_si128(_mm256_permutevar8x32_epi32(same, _mm256_setr_epi32(0, 2, 4, 6, 0, 2, 4, 6)));
+        const __m128i at =
+            _mm_add_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(ring + i)), _mm_set1_epi32(best - 3));
+        const __m128i theirs =
+            _mm_mask_i32gather_epi32(_mm_setzero_si128(), reinterpret_cast<const int*>(data), at, lanes, 1);
+        std::int32_t ours;
+        std::memcpy(&ours, here + best - 3, 4);
+        const __m128i agree = _mm_and_si128(_mm_cmpeq_epi32(theirs, _mm_set1_epi32(ours)), lanes);
+        return unsigned(_mm_movemask_ps(_mm_castsi128_ps(agree)));
+    }
+#endif
+};
+
 } // namespace
 
 bool WideWalkAvailable()
@@ -192,103 +289,6 @@ void TMatchFinder::PrepareScan(std::uint32_t maxChain, std::uint32_t chainStep)
     }
     scanSlots_ = slots;
 }
-
-/// One direct walk: the best match so far and the bytes a candidate must
-/// share with the position to beat it.
-struct TMatchFinder::TScan {
-    const std::uint8_t* data;
-    const std::uint8_t* here;
-    const std::int32_t* ring;
-    const std::uint64_t* prefixes;
-    std::int32_t p;
-    int limit;
-    int best;
-    std::int32_t found = -1;
-    std::uint64_t head = 0;
-    std::uint64_t mask = 0;
-
-    void SetMask() { mask = best >= 7 ? ~std::uint64_t(0) : (std::uint64_t(1) << (8 * (best + 1))) - 1; }
-
-    // Entry i of the ring; false once the walk is over. Positions grow
-    // from the oldest entry to the newest, so the first one out of the
-    // window ends it.
-    bool Visit(std::int32_t i)
-    {
-        const std::uint64_t diff = prefixes[i] ^ head;
-        if ((diff & mask) != 0)
-            return true;
-        const std::int32_t q = ring[i];
-        if (p - q > kWindow)
-            return false;
-        int length;
-        if (diff != 0)
-            length = __builtin_ctzll(diff) >> 3;
-        else if (data[q + best] != here[best])
-            return true;
-        else
-            length = CommonLength(here, data + q, limit);
-        if (length > best) {
-            best = length;
-            found = q;
-            if (best == limit)
-                return false;
-            SetMask();
-        }
-        return true;
-    }
-
-    // Entries from down to to, newest first.
-    bool Walk(std::int32_t from, std::int32_t to)
-    {
-        for (std::int32_t i = from; i >= to; --i)
-            if (!Visit(i))
-                return false;
-        return true;
-    }
-
-#ifdef NERRIK_CML_WIDE_WALK
-    // The same, four prefixes judged at once; only those that pass are visited.
-    __attribute__((target("avx2"))) bool WalkWide(std::int32_t from, std::int32_t to)
-    {
-        const __m256i heads = _mm256_set1_epi64x(std::int64_t(head));
-        std::int32_t i = from;
-        for (; i - 3 >= to; i -= 4) {
-            const __m256i diff =
-                _mm256_xor_si256(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(prefixes + i - 3)), heads);
-            const __m256i masked = _mm256_and_si256(diff, _mm256_set1_epi64x(std::int64_t(mask)));
-            const __m256i same = _mm256_cmpeq_epi64(masked, _mm256_setzero_si256());
-            auto pass = unsigned(_mm256_movemask_pd(_mm256_castsi256_pd(same)));
-            if (pass != 0 && best >= 8)
-                pass = Beyond(same, i - 3);
-            while (pass != 0) {
-                const int k = 31 - __builtin_clz(pass);
-                pass &= ~(1u << k);
-                if (!Visit(i - 3 + k))
-                    return false;
-            }
-        }
-        return Walk(i, to);
-    }
-
-    // Of the four entries from i on whose prefixes pass, those that also
-    // share the four bytes up to the best length. Past the prefixes many
-    // candidates agree on all eight bytes and few on the bytes that
-    // decide, so one gather spares a read and a wrong guess for each.
-    __attribute__((target("avx2"))) unsigned Beyond(__m256i same, std::int32_t i) const
-    {
-        const __m128i lanes =
-            _mm256_castsi256_si128(_mm256_permutevar8x32_epi32(same, _mm256_setr_epi32(0, 2, 4, 6, 0, 2, 4, 6)));
-        const __m128i at =
-            _mm_add_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(ring + i)), _mm_set1_epi32(best - 3));
-        const __m128i theirs =
-            _mm_mask_i32gather_epi32(_mm_setzero_si128(), reinterpret_cast<const int*>(data), at, lanes, 1);
-        std::int32_t ours;
-        std::memcpy(&ours, here + best - 3, 4);
-        const __m128i agree = _mm_and_si128(_mm_cmpeq_epi32(theirs, _mm_set1_epi32(ours)), lanes);
-        return unsigned(_mm_movemask_ps(_mm_castsi128_ps(agree)));
-    }
-#endif
-};
 
 void TMatchFinder::ScanSearch(const std::uint8_t* data, std::int32_t n, std::int32_t p, int& bestLength,
                               std::int32_t& bestPos, int beat) const

@@ -112,8 +112,6 @@ private:
     static constexpr int kLevels = 5;
     static constexpr std::array<int, kLevels> kLevelLength = {4, 8, 16, 32, 64}; // prefix of each chain
 
-    struct TScan;
-
     void Link(int level, std::uint32_t hash, std::int32_t p)
     {
         std::int32_t& head = heads_[level][hash];
