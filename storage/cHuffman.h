@@ -1,0 +1,71 @@
+#pragma once
+
+// Inside the codec: the Huffman codes of the stream. Code lengths from symbol
+// counts, canonical codes from lengths, the lists of code lengths in the
+// header, and the lookup tables the decoder reads symbols through.
+
+#include "storage/cBitStream.h"
+#include "storage/cFormat.h"
+
+#include <cstdint>
+#include <vector>
+
+namespace nerrik::cml {
+
+/// Lengths (at most cap) for the symbols with a non-zero count; others get 0.
+void ComputeCodeLengths(const std::uint32_t* counts, int count, int cap, std::uint8_t* lengths);
+
+/// Canonical codes, longest first: symbols ordered by falling length, then by
+/// rising value; each code is the previous one plus 1, shifted right by the
+/// drop in length. Lengths 1, 2, 2 for A, B, C give B = 00, C = 01, A = 1.
+void AssignCodes(const std::uint8_t* lengths, int count, std::uint16_t* codes);
+
+/// Writes the header from HLIT on: the counts, the code-length code and the
+/// two lists of lengths, each run-coded on its own.
+void WriteCodeLengths(TBitWriter& out, const std::uint8_t* litLength, const std::uint8_t* distLength);
+
+/// Lookup table of one canonical code: a first level on the next `rootBits`
+/// bits, and second-level tables for the prefixes of longer codes. An entry
+/// holds the symbol (or the offset of its second-level table), the code
+/// length (or the second level's width) and two flags.
+class TDecodeTable {
+public:
+    static constexpr std::uint32_t kSubTable = 1u << 20;
+    static constexpr std::uint32_t kInvalid = 1u << 21;
+
+    /// Builds the table; false when the lengths form no complete prefix code
+    /// (a single symbol of length 1 is the one allowed exception). An
+    /// alphabet without lengths gives a table on which every code is invalid.
+    bool Build(const std::uint8_t* lengths, int count, int maxAllowed);
+
+    /// The entry for the code at the top of `bits` (64 bits, next bit first).
+    std::uint32_t Lookup(std::uint64_t bits) const
+    {
+        std::uint32_t e = entries_[std::size_t(bits >> (64 - root_))];
+        if (e & kSubTable) {
+            const int subBits = int(e >> 16) & 15;
+            e = entries_[(e & 0xFFFF) + std::size_t((bits << root_) >> (64 - subBits))];
+        }
+        return e;
+    }
+
+    /// Reads one symbol; a code that leads to none fails.
+    std::uint32_t Decode(TBitReader& in) const
+    {
+        const std::uint32_t e = Lookup(in.Peek());
+        if (e & kInvalid)
+            Fail(kErrOther);
+        in.Skip(int(e >> 16) & 15);
+        return e & 0xFFFF;
+    }
+
+private:
+    int root_ = 1;
+    std::vector<std::uint32_t> entries_;
+};
+
+/// Reads one list of code lengths; a 16 needs a previous length of the same
+/// list and no run may reach past the list's end.
+void ReadLengthList(TBitReader& in, const TDecodeTable& clTable, std::uint8_t* lengths, int count);
+
+} // namespace nerrik::cml
