@@ -17,6 +17,8 @@
 #include <QStyledItemDelegate>
 #include <QToolButton>
 
+#include <limits>
+
 namespace nerrik {
 
 namespace {
@@ -132,6 +134,8 @@ TMNREditorFrame::TMNREditorFrame(QWidget* parent) : QWidget(parent)
     CommandEdit->setObjectName(QStringLiteral("CommandEdit"));
     CommandEdit->setFont(ProgramFont());
     CommandEdit->setValidator(new Cp1251Validator(CommandEdit));
+    // A loaded line may be of any length; the toolkit's default limit would cut it.
+    CommandEdit->setMaxLength(std::numeric_limits<int>::max());
     CommandEdit->setGeometry(42, 22 + 12 * kItemHeight + 4 + 6, 374, 22);
     CommandEdit->installEventFilter(this);
     Connect(CommandEdit, &QLineEdit::textChanged, this, &TMNREditorFrame::CommandEditChange);
@@ -179,7 +183,7 @@ void TMNREditorFrame::SetReadOnly(bool Value)
         widget->setEnabled(!Value);
     if (Value) {
         SelectLine(0);
-        CommandEdit->clear();
+        ShowEditText({}, 0);
     } else {
         SelectLine(FLines.CurrentLine);
         CommandEdit->setFocus();
@@ -214,15 +218,20 @@ bool TMNREditorFrame::eventFilter(QObject* watched, QEvent* event)
                 return true;
             }
         }
-        if (watched == CommandEdit && event->type() == QEvent::FocusIn) {
-            // Entering the field puts the caret at the end instead of selecting the text.
-            const auto reason = static_cast<QFocusEvent*>(event)->reason();
-            if (reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason) {
-                const bool handled = QWidget::eventFilter(watched, event);
-                CommandEdit->deselect();
-                CommandEdit->end(false);
-                return handled;
-            }
+        if (watched == CommandEdit && (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut)) {
+            // The toolkit selects the whole text on entry and drops the selection on leaving;
+            // the field does neither: its caret and selection stay as they were.
+            const int caret = CommandEdit->cursorPosition();
+            const int start = CommandEdit->selectionStart();
+            const int length = CommandEdit->selectionLength();
+            static_cast<QObject*>(CommandEdit)->event(event);
+            if (length == 0)
+                CommandEdit->setCursorPosition(caret);
+            else if (caret == start)
+                CommandEdit->setSelection(start + length, -length);
+            else
+                CommandEdit->setSelection(start, length);
+            return true;
         }
         return QWidget::eventFilter(watched, event);
     });
@@ -278,8 +287,7 @@ void TMNREditorFrame::SelectLine(std::int32_t Index)
         FLines.CheckLines();
         SyncItems();
         const QString text = line < FLines.LineCount() ? ToQString(FLines.Lines[std::size_t(line)]) : QString();
-        CommandEdit->setText(text);
-        CommandEdit->end(false);
+        ShowEditText(text, int(text.size()));
     } else {
         SyncItems();
         CommandEdit->end(false);
@@ -300,8 +308,7 @@ void TMNREditorFrame::InsertLine(std::int32_t Index, const std::string& Text, in
 {
     FLines.InsertLine(Index, Text);
     SyncItems();
-    CommandEdit->setText(ToQString(FLines.Lines[std::size_t(FLines.CurrentLine)]));
-    CommandEdit->setCursorPosition(Caret);
+    ShowEditText(ToQString(FLines.Lines[std::size_t(FLines.CurrentLine)]), Caret);
     Changed();
 }
 
@@ -317,6 +324,14 @@ void TMNREditorFrame::CommandEditChange(const QString& Text)
         return;
     const std::int32_t current = FLines.CurrentLine;
     const std::string text = ToCp(Text);
+    if (Text.contains(QLatin1Char('\r')) || Text.contains(QLatin1Char('\n'))) {
+        // Pasted lines: each one a line of its own, and a final break moves on as Enter does.
+        const std::int32_t last = FLines.EnterLines(current, text);
+        const bool moveOn = Text.endsWith(QLatin1Char('\r')) || Text.endsWith(QLatin1Char('\n'));
+        SelectLine(moveOn ? last + 1 : last);
+        Changed();
+        return;
+    }
     if (current < FLines.LineCount() && text == FLines.Lines[std::size_t(current)])
         return;
     if (current == FLines.LineCount() && text.empty())
@@ -324,6 +339,14 @@ void TMNREditorFrame::CommandEditChange(const QString& Text)
     FLines.SetLine(current, text);
     SyncItems();
     Changed();
+}
+
+void TMNREditorFrame::ShowEditText(const QString& Text, int Caret)
+{
+    // Showing a line is no edit: only what the user does to the field changes the line.
+    const QSignalBlocker blocker(CommandEdit);
+    CommandEdit->setText(Text);
+    CommandEdit->setCursorPosition(Caret);
 }
 
 void TMNREditorFrame::ListRowChanged(int Row)
