@@ -34,6 +34,13 @@ const QColor kGrayText(128, 128, 128);
 
 constexpr int kMinRows = 15;
 constexpr int kMinColumns = 12;
+// Cell sizes without the grid line, which the toolkit counts in a section.
+constexpr int kColumnWidth = 40;
+constexpr int kFirstColumnWidth = 41;
+constexpr int kRowHeight = 17;
+constexpr int kGridLine = 1;
+// Room on either side of a text that a column widens to.
+constexpr int kTextPadding = 3;
 
 QString SymbolText(char symbol)
 {
@@ -250,8 +257,8 @@ TMTOperatorsFrame::TMTOperatorsFrame(QWidget* parent) : QWidget(parent), Table(t
     StringGrid->verticalHeader()->hide();
     StringGrid->horizontalHeader()->setMinimumSectionSize(1);
     StringGrid->verticalHeader()->setMinimumSectionSize(1);
-    StringGrid->horizontalHeader()->setDefaultSectionSize(40);
-    StringGrid->verticalHeader()->setDefaultSectionSize(17);
+    StringGrid->horizontalHeader()->setDefaultSectionSize(kColumnWidth + kGridLine);
+    StringGrid->verticalHeader()->setDefaultSectionSize(kRowHeight + kGridLine);
     StringGrid->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     StringGrid->horizontalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     StringGrid->setShowGrid(true);
@@ -299,7 +306,7 @@ void TMTOperatorsFrame::resizeEvent(QResizeEvent*)
 
 void TMTOperatorsFrame::Init()
 {
-    StringGrid->setColumnWidth(0, 41);
+    StringGrid->setColumnWidth(0, kFirstColumnWidth + kGridLine);
     Table.Init();
 }
 
@@ -378,7 +385,6 @@ void TMTOperatorsFrame::Refresh(bool ResetSelection)
     const QSignalBlocker blocker(StringGrid);
     StringGrid->setRowCount(rows);
     StringGrid->setColumnCount(columns);
-    StringGrid->setColumnWidth(0, 41);
 
     SetGridText(0, 0, QStringLiteral("A\\Q"));
     for (int row = 1; row < rows; ++row)
@@ -394,6 +400,8 @@ void TMTOperatorsFrame::Refresh(bool ResetSelection)
                             ? ToQString(TMTTable::ShownText(Table.CellText(row - 1, column - 1)))
                             : QString());
 
+    FitColumns();
+
     if (ResetSelection) {
         Select(1, 1);
     } else if (oldRow == 0 || oldColumn == 0) {
@@ -402,6 +410,27 @@ void TMTOperatorsFrame::Refresh(bool ResetSelection)
         Select(Table.FirstStateNotLess(oldState) + 1, Table.FirstSymbolNotLess(oldSymbol) + 1);
     } else {
         Select(std::min(std::max(oldColumn, 1), columns - 1), std::min(std::max(oldRow, 1), rows - 1));
+    }
+}
+
+void TMTOperatorsFrame::FitColumns()
+{
+    // A column is as wide as the grid's default, or wider where a text needs it.
+    QFont bold = StringGrid->font();
+    bold.setBold(true);
+    const QFontMetrics normalMetrics(StringGrid->font());
+    const QFontMetrics boldMetrics(bold);
+    for (int column = 0; column < StringGrid->columnCount(); ++column) {
+        int width = column == 0 ? kFirstColumnWidth : kColumnWidth;
+        for (int row = 0; row < StringGrid->rowCount(); ++row) {
+            const QString text = CellText(column, row);
+            if (text.isEmpty())
+                continue;
+            const QFontMetrics& metrics = CellBold(column, row) ? boldMetrics : normalMetrics;
+            width = std::max(width, metrics.horizontalAdvance(text) + 2 * kTextPadding);
+        }
+        if (StringGrid->columnWidth(column) != width + kGridLine)
+            StringGrid->setColumnWidth(column, width + kGridLine);
     }
 }
 
@@ -523,6 +552,7 @@ void TMTOperatorsFrame::ClearSelectedCell()
     } else if (InTable(column, row)) {
         Table.ClearCell(row - 1, column - 1);
         SetGridText(column, row, ToQString(TMTTable::ShownText(Table.CellText(row - 1, column - 1))));
+        FitColumns();
         StringGrid->viewport()->update();
     }
 }

@@ -123,6 +123,8 @@ private:
     void TypeCharacter(char ch);
     void PopupMenuPopup();
     void SetGridText(int column, int row, const QString& text);
+    /// Widens each column whose texts do not fit the default width, and narrows it back.
+    void FitColumns();
 
     bool m_readOnly = false;
 };

@@ -202,6 +202,10 @@ void TMNRSolverForm::BuildWindow()
     RegsStringGrid->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     RegsStringGrid->setWordWrap(false);
     RegsStringGrid->setItemDelegate(new RegsDelegate(RegsStringGrid));
+    // Below the last register the grid shows the face colour, as its cells do.
+    QPalette gridPalette = RegsStringGrid->palette();
+    gridPalette.setColor(QPalette::Base, gridPalette.color(QPalette::Button));
+    RegsStringGrid->setPalette(gridPalette);
     RegsStringGrid->installEventFilter(this);
     Connect(RegsStringGrid, &QTableWidget::cellDoubleClicked, this,
             [this](int row, int) { EditRegister(row, QString()); });
@@ -255,14 +259,12 @@ QString TMNRSolverForm::PanelText(int Index) const
 
 void TMNRSolverForm::SetModeText(const QString& Text)
 {
-    FPanels[1]->setText(QLatin1Char(' ') + Text);
+    SetPanelText(FPanels[1], QLatin1Char(' ') + Text);
 }
 
 void TMNRSolverForm::SetStateText(const QString& Text)
 {
-    // A long message may not fit the panel; the hint shows it whole.
-    FPanels[2]->setText(QLatin1Char(' ') + Text);
-    FPanels[2]->setToolTip(Text);
+    SetPanelText(FPanels[2], QLatin1Char(' ') + Text);
 }
 
 void TMNRSolverForm::UpdateButtons()
@@ -387,7 +389,7 @@ void TMNRSolverForm::Button3Click()
         FProcessor->Step();
     } catch (...) {
         // The machine stays running at the failing command, as after a pause.
-        RefreshRegisters(false);
+        ShowMachine(QStringLiteral("Трассировка окончена за "));
         UpdateButtons();
         throw;
     }
@@ -426,10 +428,13 @@ void TMNRSolverForm::Button4Click()
     const QPointer<TMNRSolverForm> self(this);
     try {
         while (FExecuting) {
-            FProcessor->Run(0, kChunk - FProcessor->CycleCount() % kChunk);
-            MNREditorFrame->SelectPosition(FProcessor->IP() - 1, 0);
-            ShowRunState(QStringLiteral("Выполнение окончено за "));
-            RefreshRegisters(false);
+            // Chunks end where they always did; the display shows the machine at the
+            // end of the last chunk of each screen frame.
+            RunForAFrame([this] {
+                FProcessor->Run(0, kChunk - FProcessor->CycleCount() % kChunk);
+                return FProcessor->Running();
+            });
+            ShowMachine(QStringLiteral("Выполнение окончено за "));
             QCoreApplication::processEvents(QEventLoop::AllEvents);
             if (!self)
                 return;
@@ -438,11 +443,18 @@ void TMNRSolverForm::Button4Click()
         }
     } catch (...) {
         // A machine error pauses the run at the failing command.
-        RefreshRegisters(false);
+        ShowMachine(QStringLiteral("Выполнение окончено за "));
         FinishRun();
         throw;
     }
     FinishRun();
+}
+
+void TMNRSolverForm::ShowMachine(const QString& EndedPrefix)
+{
+    MNREditorFrame->SelectPosition(FProcessor->IP() - 1, 0);
+    ShowRunState(EndedPrefix);
+    RefreshRegisters(false);
 }
 
 void TMNRSolverForm::FinishRun()
