@@ -272,7 +272,10 @@ TMTOperatorsFrame::TMTOperatorsFrame(QWidget* parent) : QWidget(parent), Table(t
     StringGrid->viewport()->installEventFilter(this);
     // The current cell is drawn as selected; repaint when it moves.
     Connect(StringGrid, &QTableWidget::currentCellChanged, StringGrid->viewport(),
-            [this] { StringGrid->viewport()->update(); });
+            [this](int row, int column, int previousRow, int previousColumn) {
+                UpdateCell(column, row);
+                UpdateCell(previousColumn, previousRow);
+            });
     Connect(StringGrid, &QTableWidget::cellDoubleClicked, this, [this] { EditCell(); });
 
     PopupMenu = new QMenu(this);
@@ -339,8 +342,18 @@ void TMTOperatorsFrame::SelectCell(char symbol, std::int32_t state)
 
 void TMTOperatorsFrame::Select(int column, int row)
 {
+    const int oldColumn = StringGrid->currentColumn();
+    const int oldRow = StringGrid->currentRow();
     StringGrid->setCurrentCell(row, column);
-    StringGrid->viewport()->update();
+    UpdateCell(oldColumn, oldRow);
+    UpdateCell(column, row);
+}
+
+void TMTOperatorsFrame::UpdateCell(int column, int row)
+{
+    // Only the cells whose look changed are painted again: a run moves the selection many times a second.
+    if (column >= 0 && row >= 0)
+        StringGrid->update(StringGrid->model()->index(row, column));
 }
 
 bool TMTOperatorsFrame::InTable(int column, int row) const

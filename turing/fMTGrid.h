@@ -117,6 +117,8 @@ protected:
 private:
     bool InTable(int column, int row) const;
     void Select(int column, int row);
+    /// Paints one cell again; nothing for a negative index.
+    void UpdateCell(int column, int row);
     void EditSymbol(int row);
     void EditState(int column, const QString& typed);
     void EditCommand(int column, int row);
