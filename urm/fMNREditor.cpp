@@ -25,6 +25,8 @@ namespace {
 
 constexpr int kItemHeight = 15;
 constexpr int kPageLines = 11;
+// How the list shows a line break inside a line.
+constexpr QChar kShownBreak(0x21B5);
 
 // Every list item is 15 pixels high, as the program's lines are drawn.
 class LineDelegate final : public QStyledItemDelegate {
@@ -397,7 +399,9 @@ void TMNREditorFrame::SyncItems()
     while (ProgramListBox->count() < count)
         ProgramListBox->addItem(QString());
     for (int i = 0; i < count; ++i) {
-        const QString text = ToQString(FLines.Items[std::size_t(i)]);
+        QString text = ToQString(FLines.Items[std::size_t(i)]);
+        // A loaded line may hold line breaks; shown as such, they would hide the rest of the item and its mark.
+        text.replace(QLatin1Char('\r'), kShownBreak).replace(QLatin1Char('\n'), kShownBreak);
         QListWidgetItem* item = ProgramListBox->item(i);
         if (item->text() != text)
             item->setText(text);

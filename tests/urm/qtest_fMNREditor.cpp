@@ -242,6 +242,9 @@ private slots:
         QCOMPARE(frame->CommandEdit->text().size(), qsizetype(line.size()));
         QCOMPARE(frame->GetText(), text);
         QCOMPARE(changes, 0);
+        // The list shows the line's breaks as signs, so that the rest of it and its mark stay in view.
+        QCOMPARE(Items(*frame).front(),
+                 Marked(QStringLiteral("01: S(1)↵02: S(2)↵03: S(3)↵04: S(4)↵"), QStringLiteral("символ")));
 
         // Once the user edits it, no line break stays in a line: it becomes the lines it holds.
         frame->CommandEdit->end(false);
