@@ -4,6 +4,7 @@
 #include "base/fDialogs.h"
 #include "base/fGuard.h"
 #include "base/fHelp.h"
+#include "base/fHint.h"
 #include "base/fSolverCommon.h"
 #include "base/qtText.h"
 #include "base/uModules.h"
@@ -17,6 +18,7 @@
 #include <QFileInfo>
 #include <QGroupBox>
 #include <QHeaderView>
+#include <QHelpEvent>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLayout>
@@ -30,6 +32,7 @@
 #include <QStyledItemDelegate>
 #include <QTableWidget>
 #include <QTimer>
+#include <QToolTip>
 
 #include <cmath>
 #include <string>
@@ -72,10 +75,12 @@ public:
         painter->setPen(selected ? palette.highlightedText().color() : palette.windowText().color());
         painter->setFont(option.font);
         const QString text = index.data().toString();
-        const QRect area = option.rect.adjusted(2, 2, -2, 0);
-        const bool fits = option.fontMetrics.horizontalAdvance(text) <= area.width();
+        const QRect area = TextArea(option);
+        const bool fits = Fits(option, text);
         const Qt::Alignment align = index.column() == 1 && fits ? Qt::AlignRight : Qt::AlignLeft;
-        painter->drawText(area, int(align | Qt::AlignTop), text);
+        // A value too long for its cell ends in an ellipsis; its hint shows it whole.
+        painter->drawText(area, int(align | Qt::AlignTop),
+                          fits ? text : option.fontMetrics.elidedText(text, Qt::ElideRight, area.width()));
         if (option.state & QStyle::State_HasFocus) {
             QStyleOptionFocusRect focus;
             focus.rect = option.rect;
@@ -85,6 +90,29 @@ public:
             QApplication::style()->drawPrimitive(QStyle::PE_FrameFocusRect, &focus, painter);
         }
         painter->restore();
+    }
+
+    bool helpEvent(QHelpEvent* event, QAbstractItemView* view, const QStyleOptionViewItem& option,
+                   const QModelIndex& index) override
+    {
+        const QString text = index.data().toString().trimmed();
+        if (event->type() != QEvent::ToolTip || Fits(option, index.data().toString()))
+            return QStyledItemDelegate::helpEvent(event, view, option, index);
+        // In the program's hint window, where the grid's own hint would show.
+        if (TDMHintWindow* window = HintWindow())
+            window->ActivateHint(event->globalPos(), text, view);
+        else
+            QToolTip::showText(event->globalPos(), text, view, option.rect);
+        event->accept();
+        return true;
+    }
+
+private:
+    static QRect TextArea(const QStyleOptionViewItem& option) { return option.rect.adjusted(2, 2, -2, 0); }
+
+    static bool Fits(const QStyleOptionViewItem& option, const QString& text)
+    {
+        return option.fontMetrics.horizontalAdvance(text) <= TextArea(option).width();
     }
 };
 

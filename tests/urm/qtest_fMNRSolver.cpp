@@ -1,5 +1,6 @@
 #include "app/fModules.h"
 #include "base/fDialogs.h"
+#include "base/fHint.h"
 #include "base/fSolverCommon.h"
 #include "base/qtText.h"
 #include "base/uClock.h"
@@ -12,6 +13,7 @@
 #include <QAction>
 #include <QDir>
 #include <QFile>
+#include <QHelpEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -414,6 +416,26 @@ private slots:
         const QColor face = form->palette().color(QPalette::Button);
         QCOMPARE(image.pixelColor(image.width() / 2, image.height() - 4), face);
         QCOMPARE(image.pixelColor(4, 4), face);
+    }
+
+    void aValueTooLongForItsCellIsInItsHint()
+    {
+        InstallHints(*qApp);
+        Load(QStringLiteral("Сложение.mnr"));
+        SetRegister(1, QStringLiteral("9223372036854775807"));
+        QTableWidget* grid = form->RegsStringGrid;
+        const auto hint = [grid](int row) {
+            const QPoint cell = grid->visualItemRect(grid->item(row, 1)).center();
+            QHelpEvent help(QEvent::ToolTip, cell, grid->viewport()->mapToGlobal(cell));
+            QCoreApplication::sendEvent(grid->viewport(), &help);
+        };
+        hint(1);
+        QVERIFY(HintWindow()->isVisible());
+        QCOMPARE(HintWindow()->HintText(), QStringLiteral("9'223'372'036'854'775'807"));
+
+        // A value that fits leaves the grid's own hint.
+        hint(2);
+        QCOMPARE(HintWindow()->HintText(), grid->toolTip());
     }
 
     void statusTextsAreShownWholeOrHinted()
