@@ -636,41 +636,44 @@ void TMTOperatorsFrame::PopupMenuPopup()
 
 bool TMTOperatorsFrame::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched == StringGrid->viewport() && event->type() == QEvent::MouseButtonPress) {
-        auto* mouse = static_cast<QMouseEvent*>(event);
-        if (mouse->button() != Qt::RightButton)
-            return QWidget::eventFilter(watched, event);
-        if (m_readOnly)
-            return true;
-        const QModelIndex index = StringGrid->indexAt(mouse->position().toPoint());
-        if (!index.isValid())
-            return true;
-        Select(index.column(), index.row());
-        if (index.row() == 0 || index.column() == 0 || InTable(index.column(), index.row()))
-            PopupMenu->popup(mouse->globalPosition().toPoint());
-        return true;
-    }
-    if (watched == StringGrid && event->type() == QEvent::KeyPress) {
-        auto* key = static_cast<QKeyEvent*>(event);
-        if (m_readOnly)
-            return QWidget::eventFilter(watched, event);
-        if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
-            EditCell();
+    // The table's operations raise their errors for the application's handler; the grid goes on.
+    return Guard(this, true, [&] {
+        if (watched == StringGrid->viewport() && event->type() == QEvent::MouseButtonPress) {
+            auto* mouse = static_cast<QMouseEvent*>(event);
+            if (mouse->button() != Qt::RightButton)
+                return QWidget::eventFilter(watched, event);
+            if (m_readOnly)
+                return true;
+            const QModelIndex index = StringGrid->indexAt(mouse->position().toPoint());
+            if (!index.isValid())
+                return true;
+            Select(index.column(), index.row());
+            if (index.row() == 0 || index.column() == 0 || InTable(index.column(), index.row()))
+                PopupMenu->popup(mouse->globalPosition().toPoint());
             return true;
         }
-        if (key->key() == Qt::Key_Delete) {
-            ClearSelectedCell();
-            return true;
+        if (watched == StringGrid && event->type() == QEvent::KeyPress) {
+            auto* key = static_cast<QKeyEvent*>(event);
+            if (m_readOnly)
+                return QWidget::eventFilter(watched, event);
+            if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
+                EditCell();
+                return true;
+            }
+            if (key->key() == Qt::Key_Delete) {
+                ClearSelectedCell();
+                return true;
+            }
+            if (key->modifiers().testAnyFlags(Qt::ControlModifier | Qt::AltModifier))
+                return QWidget::eventFilter(watched, event);
+            const auto typed = TypedCharacter(key->text());
+            if (typed && static_cast<unsigned char>(*typed) >= 0x20) {
+                TypeCharacter(*typed);
+                return true;
+            }
         }
-        if (key->modifiers().testAnyFlags(Qt::ControlModifier | Qt::AltModifier))
-            return QWidget::eventFilter(watched, event);
-        const auto typed = TypedCharacter(key->text());
-        if (typed && static_cast<unsigned char>(*typed) >= 0x20) {
-            TypeCharacter(*typed);
-            return true;
-        }
-    }
-    return QWidget::eventFilter(watched, event);
+        return QWidget::eventFilter(watched, event);
+    });
 }
 
 } // namespace nerrik

@@ -176,6 +176,16 @@ private slots:
         QCOMPARE(f.Text(1, 3), QStringLiteral("BE0"));
         QCOMPARE(f.programChanges, 1);
         QVERIFY_THROWS_EXCEPTION(ENerrikError, f.frame->Table.SetSymbol(2, 'x'));
+
+        // A symbol typed twice is refused with the table's message; the grid goes on.
+        Dialogs::Script script;
+        script.message(Dialogs::Button::Ok);
+        f.Select(0, 4);
+        Type(f.grid, QStringLiteral("x"));
+        QCOMPARE(script.lastMessage(), QStringLiteral("Символ X уже существует в алфавите"));
+        QCOMPARE(f.Text(0, 4), QString());
+        Type(f.grid, QStringLiteral("z"));
+        QCOMPARE(f.Text(0, 3), QStringLiteral("Z"));
     }
 
     void commandDialogProposesTheLastCommand()
