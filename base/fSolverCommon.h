@@ -63,7 +63,8 @@ void SetPanelText(QLabel* Panel, const QString& Text);
 inline constexpr std::int64_t kRunFrameMilliseconds = 16;
 
 /// Runs chunks back to back until a screen frame has passed by the clock's
-/// ticks. `Chunk` runs one chunk and says whether the machine still runs.
+/// ticks (with the clock frozen, until the machine stops). `Chunk` runs one
+/// chunk and says whether the machine still runs.
 template <class Chunk> void RunForAFrame(Chunk&& chunk)
 {
     const std::int64_t start = Clock::Ticks();
