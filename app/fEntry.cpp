@@ -15,7 +15,9 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QLibraryInfo>
 #include <QPointer>
+#include <QTranslator>
 
 #include <cmath>
 #include <cstdlib>
@@ -44,10 +46,22 @@ std::vector<std::string> Arguments()
 
 } // namespace
 
+bool LoadQtTranslations(QCoreApplication& App)
+{
+    auto* translator = new QTranslator(&App);
+    if (!translator->load(QStringLiteral("qtbase_ru"), QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
+        delete translator;
+        return false;
+    }
+    return QCoreApplication::installTranslator(translator);
+}
+
 int RunNerrik(int argc, char** argv)
 {
     QApplication app(argc, argv);
     NerrikInitResources();
+    // Without the translation the standard dialogs stay in English; the program still works.
+    LoadQtTranslations(app);
 
     const auto programDir = FromQString(QDir(QCoreApplication::applicationDirPath()).absolutePath() + QLatin1Char('/'));
     if (!programDir) {

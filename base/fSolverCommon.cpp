@@ -13,6 +13,7 @@
 #include <QFontMetrics>
 #include <QLabel>
 #include <QLocale>
+#include <QPainter>
 #include <QSaveFile>
 #include <QScreen>
 #include <QStatusBar>
@@ -37,6 +38,49 @@ std::string MessageName(const QString& path)
         name += FromQString(QString(c)).value_or("?");
     return name;
 }
+
+// A status panel that ends a text too long for it with an ellipsis and keeps
+// the whole text in its hint.
+class TStatusPanel final : public QLabel {
+public:
+    using QLabel::QLabel;
+
+    /// Where the text stands; a wider text is cut.
+    QRect TextRoom() const
+    {
+        // A framed label indents its text by half an "x".
+        const int indentation = indent() >= 0 ? indent() : fontMetrics().horizontalAdvance(QLatin1Char('x')) / 2;
+        return contentsRect().adjusted(margin() + indentation, margin(), -margin(), -margin());
+    }
+
+    bool Fits() const { return fontMetrics().horizontalAdvance(text()) <= TextRoom().width(); }
+
+    void UpdateHint()
+    {
+        // Without a hint of its own the panel shows the status bar's.
+        setToolTip(Fits() ? QString() : text().trimmed());
+    }
+
+protected:
+    void resizeEvent(QResizeEvent* event) override
+    {
+        QLabel::resizeEvent(event);
+        UpdateHint();
+    }
+
+    void paintEvent(QPaintEvent* event) override
+    {
+        if (Fits()) {
+            QLabel::paintEvent(event);
+            return;
+        }
+        QPainter painter(this);
+        drawFrame(&painter);
+        const QRect room = TextRoom();
+        painter.drawText(room, int(Qt::AlignLeft | Qt::AlignVCenter),
+                         fontMetrics().elidedText(text(), Qt::ElideRight, room.width()));
+    }
+};
 
 } // namespace
 
@@ -89,7 +133,7 @@ void BuildStatusPanels(QStatusBar* StatusBar, QLabel* (&Panels)[3])
     const int modeWidth = QFontMetrics(StatusBar->font()).horizontalAdvance(QStringLiteral(" Редактирование")) + 12;
     const int widths[] = {120, std::max(100, modeWidth), 0};
     for (int i = 0; i < 3; ++i) {
-        Panels[i] = new QLabel(StatusBar);
+        Panels[i] = new TStatusPanel(StatusBar);
         Panels[i]->setObjectName(QStringLiteral("StatusPanel%1").arg(i));
         Panels[i]->setFrameStyle(QFrame::Panel | QFrame::Sunken);
         if (widths[i] > 0)
@@ -100,6 +144,13 @@ void BuildStatusPanels(QStatusBar* StatusBar, QLabel* (&Panels)[3])
     }
     Panels[0]->setAlignment(Qt::AlignCenter);
     Panels[0]->setText(QStringLiteral("01.05.2005   00:00:00"));
+}
+
+void SetPanelText(QLabel* Panel, const QString& Text)
+{
+    Panel->setText(Text);
+    if (auto* panel = dynamic_cast<TStatusPanel*>(Panel))
+        panel->UpdateHint();
 }
 
 QString CaptionWithFile(const QString& Caption, const QString& FileName)

@@ -5,6 +5,7 @@
 // questions asked before a program is dropped.
 
 #include "base/fGuard.h"
+#include "base/uClock.h"
 
 #include <QAction>
 #include <QByteArray>
@@ -49,8 +50,27 @@ QString ClockText(const QDateTime& Moment);
 QDateTime ClockMoment();
 
 /// Names the status bar and fills it with the clock, mode and state panels;
-/// the mode panel is at least as wide as its longest text in the bar's font.
+/// the mode panel is at least as wide as its longest text in the bar's font,
+/// the state panel takes the rest of the bar's width.
 void BuildStatusPanels(QStatusBar* StatusBar, QLabel* (&Panels)[3]);
+
+/// Shows a text in a status panel. Where the panel cannot show it whole, the
+/// panel ends it with an ellipsis and its hint holds the whole text.
+void SetPanelText(QLabel* Panel, const QString& Text);
+
+/// How long a continuous run computes before the display is brought up to
+/// date and the window's events are handled: one screen frame.
+inline constexpr std::int64_t kRunFrameMilliseconds = 16;
+
+/// Runs chunks back to back until a screen frame has passed by the clock's
+/// ticks (with the clock frozen, until the machine stops). `Chunk` runs one
+/// chunk and says whether the machine still runs.
+template <class Chunk> void RunForAFrame(Chunk&& chunk)
+{
+    const std::int64_t start = Clock::Ticks();
+    while (chunk() && Clock::Ticks() - start < kRunFrameMilliseconds) {
+    }
+}
 
 /// The window caption with the file's base name after a dash; no file, no dash.
 QString CaptionWithFile(const QString& Caption, const QString& FileName);

@@ -34,6 +34,13 @@ const QColor kGrayText(128, 128, 128);
 
 constexpr int kMinRows = 15;
 constexpr int kMinColumns = 12;
+// Cell sizes without the grid line, which the toolkit counts in a section.
+constexpr int kColumnWidth = 40;
+constexpr int kFirstColumnWidth = 41;
+constexpr int kRowHeight = 17;
+constexpr int kGridLine = 1;
+// Room on either side of a text that a column widens to.
+constexpr int kTextPadding = 3;
 
 QString SymbolText(char symbol)
 {
@@ -250,8 +257,8 @@ TMTOperatorsFrame::TMTOperatorsFrame(QWidget* parent) : QWidget(parent), Table(t
     StringGrid->verticalHeader()->hide();
     StringGrid->horizontalHeader()->setMinimumSectionSize(1);
     StringGrid->verticalHeader()->setMinimumSectionSize(1);
-    StringGrid->horizontalHeader()->setDefaultSectionSize(40);
-    StringGrid->verticalHeader()->setDefaultSectionSize(17);
+    StringGrid->horizontalHeader()->setDefaultSectionSize(kColumnWidth + kGridLine);
+    StringGrid->verticalHeader()->setDefaultSectionSize(kRowHeight + kGridLine);
     StringGrid->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     StringGrid->horizontalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     StringGrid->setShowGrid(true);
@@ -265,7 +272,10 @@ TMTOperatorsFrame::TMTOperatorsFrame(QWidget* parent) : QWidget(parent), Table(t
     StringGrid->viewport()->installEventFilter(this);
     // The current cell is drawn as selected; repaint when it moves.
     Connect(StringGrid, &QTableWidget::currentCellChanged, StringGrid->viewport(),
-            [this] { StringGrid->viewport()->update(); });
+            [this](int row, int column, int previousRow, int previousColumn) {
+                UpdateCell(column, row);
+                UpdateCell(previousColumn, previousRow);
+            });
     Connect(StringGrid, &QTableWidget::cellDoubleClicked, this, [this] { EditCell(); });
 
     PopupMenu = new QMenu(this);
@@ -299,7 +309,7 @@ void TMTOperatorsFrame::resizeEvent(QResizeEvent*)
 
 void TMTOperatorsFrame::Init()
 {
-    StringGrid->setColumnWidth(0, 41);
+    StringGrid->setColumnWidth(0, kFirstColumnWidth + kGridLine);
     Table.Init();
 }
 
@@ -332,8 +342,18 @@ void TMTOperatorsFrame::SelectCell(char symbol, std::int32_t state)
 
 void TMTOperatorsFrame::Select(int column, int row)
 {
+    const int oldColumn = StringGrid->currentColumn();
+    const int oldRow = StringGrid->currentRow();
     StringGrid->setCurrentCell(row, column);
-    StringGrid->viewport()->update();
+    UpdateCell(oldColumn, oldRow);
+    UpdateCell(column, row);
+}
+
+void TMTOperatorsFrame::UpdateCell(int column, int row)
+{
+    // Only the cells whose look changed are painted again: a run moves the selection many times a second.
+    if (column >= 0 && row >= 0)
+        StringGrid->update(StringGrid->model()->index(row, column));
 }
 
 bool TMTOperatorsFrame::InTable(int column, int row) const
@@ -378,7 +398,6 @@ void TMTOperatorsFrame::Refresh(bool ResetSelection)
     const QSignalBlocker blocker(StringGrid);
     StringGrid->setRowCount(rows);
     StringGrid->setColumnCount(columns);
-    StringGrid->setColumnWidth(0, 41);
 
     SetGridText(0, 0, QStringLiteral("A\\Q"));
     for (int row = 1; row < rows; ++row)
@@ -394,6 +413,8 @@ void TMTOperatorsFrame::Refresh(bool ResetSelection)
                             ? ToQString(TMTTable::ShownText(Table.CellText(row - 1, column - 1)))
                             : QString());
 
+    FitColumns();
+
     if (ResetSelection) {
         Select(1, 1);
     } else if (oldRow == 0 || oldColumn == 0) {
@@ -402,6 +423,27 @@ void TMTOperatorsFrame::Refresh(bool ResetSelection)
         Select(Table.FirstStateNotLess(oldState) + 1, Table.FirstSymbolNotLess(oldSymbol) + 1);
     } else {
         Select(std::min(std::max(oldColumn, 1), columns - 1), std::min(std::max(oldRow, 1), rows - 1));
+    }
+}
+
+void TMTOperatorsFrame::FitColumns()
+{
+    // A column is as wide as the grid's default, or wider where a text needs it.
+    QFont bold = StringGrid->font();
+    bold.setBold(true);
+    const QFontMetrics normalMetrics(StringGrid->font());
+    const QFontMetrics boldMetrics(bold);
+    for (int column = 0; column < StringGrid->columnCount(); ++column) {
+        int width = column == 0 ? kFirstColumnWidth : kColumnWidth;
+        for (int row = 0; row < StringGrid->rowCount(); ++row) {
+            const QString text = CellText(column, row);
+            if (text.isEmpty())
+                continue;
+            const QFontMetrics& metrics = CellBold(column, row) ? boldMetrics : normalMetrics;
+            width = std::max(width, metrics.horizontalAdvance(text) + 2 * kTextPadding);
+        }
+        if (StringGrid->columnWidth(column) != width + kGridLine)
+            StringGrid->setColumnWidth(column, width + kGridLine);
     }
 }
 
@@ -523,6 +565,7 @@ void TMTOperatorsFrame::ClearSelectedCell()
     } else if (InTable(column, row)) {
         Table.ClearCell(row - 1, column - 1);
         SetGridText(column, row, ToQString(TMTTable::ShownText(Table.CellText(row - 1, column - 1))));
+        FitColumns();
         StringGrid->viewport()->update();
     }
 }
@@ -593,41 +636,44 @@ void TMTOperatorsFrame::PopupMenuPopup()
 
 bool TMTOperatorsFrame::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched == StringGrid->viewport() && event->type() == QEvent::MouseButtonPress) {
-        auto* mouse = static_cast<QMouseEvent*>(event);
-        if (mouse->button() != Qt::RightButton)
-            return QWidget::eventFilter(watched, event);
-        if (m_readOnly)
-            return true;
-        const QModelIndex index = StringGrid->indexAt(mouse->position().toPoint());
-        if (!index.isValid())
-            return true;
-        Select(index.column(), index.row());
-        if (index.row() == 0 || index.column() == 0 || InTable(index.column(), index.row()))
-            PopupMenu->popup(mouse->globalPosition().toPoint());
-        return true;
-    }
-    if (watched == StringGrid && event->type() == QEvent::KeyPress) {
-        auto* key = static_cast<QKeyEvent*>(event);
-        if (m_readOnly)
-            return QWidget::eventFilter(watched, event);
-        if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
-            EditCell();
+    // The table's operations raise their errors for the application's handler; the grid goes on.
+    return Guard(this, true, [&] {
+        if (watched == StringGrid->viewport() && event->type() == QEvent::MouseButtonPress) {
+            auto* mouse = static_cast<QMouseEvent*>(event);
+            if (mouse->button() != Qt::RightButton)
+                return QWidget::eventFilter(watched, event);
+            if (m_readOnly)
+                return true;
+            const QModelIndex index = StringGrid->indexAt(mouse->position().toPoint());
+            if (!index.isValid())
+                return true;
+            Select(index.column(), index.row());
+            if (index.row() == 0 || index.column() == 0 || InTable(index.column(), index.row()))
+                PopupMenu->popup(mouse->globalPosition().toPoint());
             return true;
         }
-        if (key->key() == Qt::Key_Delete) {
-            ClearSelectedCell();
-            return true;
+        if (watched == StringGrid && event->type() == QEvent::KeyPress) {
+            auto* key = static_cast<QKeyEvent*>(event);
+            if (m_readOnly)
+                return QWidget::eventFilter(watched, event);
+            if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
+                EditCell();
+                return true;
+            }
+            if (key->key() == Qt::Key_Delete) {
+                ClearSelectedCell();
+                return true;
+            }
+            if (key->modifiers().testAnyFlags(Qt::ControlModifier | Qt::AltModifier))
+                return QWidget::eventFilter(watched, event);
+            const auto typed = TypedCharacter(key->text());
+            if (typed && static_cast<unsigned char>(*typed) >= 0x20) {
+                TypeCharacter(*typed);
+                return true;
+            }
         }
-        if (key->modifiers().testAnyFlags(Qt::ControlModifier | Qt::AltModifier))
-            return QWidget::eventFilter(watched, event);
-        const auto typed = TypedCharacter(key->text());
-        if (typed && static_cast<unsigned char>(*typed) >= 0x20) {
-            TypeCharacter(*typed);
-            return true;
-        }
-    }
-    return QWidget::eventFilter(watched, event);
+        return QWidget::eventFilter(watched, event);
+    });
 }
 
 } // namespace nerrik

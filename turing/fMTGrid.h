@@ -117,12 +117,16 @@ protected:
 private:
     bool InTable(int column, int row) const;
     void Select(int column, int row);
+    /// Paints one cell again; nothing for a negative index.
+    void UpdateCell(int column, int row);
     void EditSymbol(int row);
     void EditState(int column, const QString& typed);
     void EditCommand(int column, int row);
     void TypeCharacter(char ch);
     void PopupMenuPopup();
     void SetGridText(int column, int row, const QString& text);
+    /// Widens each column whose texts do not fit the default width, and narrows it back.
+    void FitColumns();
 
     bool m_readOnly = false;
 };

@@ -180,12 +180,12 @@ QString TMTSolverForm::PanelText(int Index) const
 
 void TMTSolverForm::SetModeText(const QString& Text)
 {
-    FPanels[1]->setText(QLatin1Char(' ') + Text);
+    SetPanelText(FPanels[1], QLatin1Char(' ') + Text);
 }
 
 void TMTSolverForm::SetStateText(const QString& Text)
 {
-    FPanels[2]->setText(QLatin1Char(' ') + Text);
+    SetPanelText(FPanels[2], QLatin1Char(' ') + Text);
 }
 
 void TMTSolverForm::UpdateButtons()
@@ -285,7 +285,8 @@ void TMTSolverForm::Button2Click()
         stepped = FProcessor->Step();
     } catch (...) {
         // The machine stays running at the failing command, as between two steps.
-        MTTapeFrame->Refresh();
+        ShowMachine();
+        ShowRunState(QStringLiteral("Трассировка окончена за "));
         UpdateButtons();
         throw;
     }
@@ -325,7 +326,12 @@ void TMTSolverForm::Button3Click()
     bool failed = false;
     try {
         while (FExecuting) {
-            failed = !FProcessor->Run(0, kChunk - FProcessor->CycleCount() % kChunk);
+            // Chunks end where they always did; the display shows the machine at the
+            // end of the last chunk of each screen frame.
+            RunForAFrame([&] {
+                failed = !FProcessor->Run(0, kChunk - FProcessor->CycleCount() % kChunk);
+                return FProcessor->Running();
+            });
             ShowMachine();
             ShowRunState(QStringLiteral("Выполнение окончено за "));
             QCoreApplication::processEvents(QEventLoop::AllEvents);
@@ -336,7 +342,8 @@ void TMTSolverForm::Button3Click()
         }
     } catch (...) {
         // A tape error pauses the run at the failing command.
-        MTTapeFrame->Refresh();
+        ShowMachine();
+        ShowRunState(QStringLiteral("Выполнение окончено за "));
         FinishRun();
         throw;
     }

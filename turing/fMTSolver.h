@@ -3,9 +3,10 @@
 // The Turing-machine interpreter window: a program is written in the table
 // frame, loaded from and saved to .mt files, and traced or run on the tape the
 // user prepares in the tape view. A continuous run is cut into chunks of at
-// most 10,000 commands with the window's events handled between them, so
-// pausing, interrupting and closing act through Executing and the machine's
-// Running flag.
+// most 10,000 commands, run back to back for a screen frame; then the display
+// is brought up to date and the window's events are handled, so pausing,
+// interrupting and closing act through Executing and the machine's Running
+// flag.
 
 #include <QMainWindow>
 #include <QString>

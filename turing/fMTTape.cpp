@@ -18,6 +18,10 @@ namespace nerrik {
 
 namespace {
 
+// The screen's own pixel layout: the strip is drawn and copied without a
+// conversion, which for three-byte pixels the toolkit hands to other threads.
+constexpr QImage::Format kBufferFormat = QImage::Format_RGB32;
+
 const QColor kBorder(127, 157, 185);
 const QColor kLines(51, 64, 153);
 const QColor kHeadCell(152, 255, 152);
@@ -234,7 +238,7 @@ void TMTTapeFrame::resizeEvent(QResizeEvent*)
 void TMTTapeFrame::Init()
 {
     m_headMarker = QImage(QStringLiteral(":/turing/Ex03DownArrow.png"));
-    TapeImage->Buffer = QImage(TapeImage->size(), QImage::Format_RGB888);
+    TapeImage->Buffer = QImage(TapeImage->size(), kBufferFormat);
     TapeImage->Buffer.fill(Qt::white);
 }
 
@@ -325,7 +329,7 @@ void TMTTapeFrame::SetHideHead(bool value)
 void TMTTapeFrame::Draw()
 {
     if (TapeImage->Buffer.size() != TapeImage->size())
-        TapeImage->Buffer = QImage(TapeImage->size(), QImage::Format_RGB888);
+        TapeImage->Buffer = QImage(TapeImage->size(), kBufferFormat);
     {
         QPainter painter(&TapeImage->Buffer);
         TMTTapeRenderer::Draw(painter, TapeImage->Buffer.size(), {m_tape, ScrollBar->value(), m_cursor, m_hideHead},

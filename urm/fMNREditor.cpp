@@ -17,12 +17,16 @@
 #include <QStyledItemDelegate>
 #include <QToolButton>
 
+#include <limits>
+
 namespace nerrik {
 
 namespace {
 
 constexpr int kItemHeight = 15;
 constexpr int kPageLines = 11;
+// How the list shows a line break inside a line.
+constexpr QChar kShownBreak(0x21B5);
 
 // Every list item is 15 pixels high, as the program's lines are drawn.
 class LineDelegate final : public QStyledItemDelegate {
@@ -132,6 +136,8 @@ TMNREditorFrame::TMNREditorFrame(QWidget* parent) : QWidget(parent)
     CommandEdit->setObjectName(QStringLiteral("CommandEdit"));
     CommandEdit->setFont(ProgramFont());
     CommandEdit->setValidator(new Cp1251Validator(CommandEdit));
+    // A loaded line may be of any length; the toolkit's default limit would cut it.
+    CommandEdit->setMaxLength(std::numeric_limits<int>::max());
     CommandEdit->setGeometry(42, 22 + 12 * kItemHeight + 4 + 6, 374, 22);
     CommandEdit->installEventFilter(this);
     Connect(CommandEdit, &QLineEdit::textChanged, this, &TMNREditorFrame::CommandEditChange);
@@ -179,7 +185,7 @@ void TMNREditorFrame::SetReadOnly(bool Value)
         widget->setEnabled(!Value);
     if (Value) {
         SelectLine(0);
-        CommandEdit->clear();
+        ShowEditText({}, 0);
     } else {
         SelectLine(FLines.CurrentLine);
         CommandEdit->setFocus();
@@ -214,15 +220,20 @@ bool TMNREditorFrame::eventFilter(QObject* watched, QEvent* event)
                 return true;
             }
         }
-        if (watched == CommandEdit && event->type() == QEvent::FocusIn) {
-            // Entering the field puts the caret at the end instead of selecting the text.
-            const auto reason = static_cast<QFocusEvent*>(event)->reason();
-            if (reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason) {
-                const bool handled = QWidget::eventFilter(watched, event);
-                CommandEdit->deselect();
-                CommandEdit->end(false);
-                return handled;
-            }
+        if (watched == CommandEdit && (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut)) {
+            // The toolkit selects the whole text on entry and drops the selection on leaving;
+            // the field does neither: its caret and selection stay as they were.
+            const int caret = CommandEdit->cursorPosition();
+            const int start = CommandEdit->selectionStart();
+            const int length = CommandEdit->selectionLength();
+            static_cast<QObject*>(CommandEdit)->event(event);
+            if (length == 0)
+                CommandEdit->setCursorPosition(caret);
+            else if (caret == start)
+                CommandEdit->setSelection(start + length, -length);
+            else
+                CommandEdit->setSelection(start, length);
+            return true;
         }
         return QWidget::eventFilter(watched, event);
     });
@@ -278,8 +289,7 @@ void TMNREditorFrame::SelectLine(std::int32_t Index)
         FLines.CheckLines();
         SyncItems();
         const QString text = line < FLines.LineCount() ? ToQString(FLines.Lines[std::size_t(line)]) : QString();
-        CommandEdit->setText(text);
-        CommandEdit->end(false);
+        ShowEditText(text, int(text.size()));
     } else {
         SyncItems();
         CommandEdit->end(false);
@@ -300,8 +310,7 @@ void TMNREditorFrame::InsertLine(std::int32_t Index, const std::string& Text, in
 {
     FLines.InsertLine(Index, Text);
     SyncItems();
-    CommandEdit->setText(ToQString(FLines.Lines[std::size_t(FLines.CurrentLine)]));
-    CommandEdit->setCursorPosition(Caret);
+    ShowEditText(ToQString(FLines.Lines[std::size_t(FLines.CurrentLine)]), Caret);
     Changed();
 }
 
@@ -317,6 +326,14 @@ void TMNREditorFrame::CommandEditChange(const QString& Text)
         return;
     const std::int32_t current = FLines.CurrentLine;
     const std::string text = ToCp(Text);
+    if (Text.contains(QLatin1Char('\r')) || Text.contains(QLatin1Char('\n'))) {
+        // Pasted lines: each one a line of its own, and a final break moves on as Enter does.
+        const std::int32_t last = FLines.EnterLines(current, text);
+        const bool moveOn = Text.endsWith(QLatin1Char('\r')) || Text.endsWith(QLatin1Char('\n'));
+        SelectLine(moveOn ? last + 1 : last);
+        Changed();
+        return;
+    }
     if (current < FLines.LineCount() && text == FLines.Lines[std::size_t(current)])
         return;
     if (current == FLines.LineCount() && text.empty())
@@ -324,6 +341,14 @@ void TMNREditorFrame::CommandEditChange(const QString& Text)
     FLines.SetLine(current, text);
     SyncItems();
     Changed();
+}
+
+void TMNREditorFrame::ShowEditText(const QString& Text, int Caret)
+{
+    // Showing a line is no edit: only what the user does to the field changes the line.
+    const QSignalBlocker blocker(CommandEdit);
+    CommandEdit->setText(Text);
+    CommandEdit->setCursorPosition(Caret);
 }
 
 void TMNREditorFrame::ListRowChanged(int Row)
@@ -374,7 +399,9 @@ void TMNREditorFrame::SyncItems()
     while (ProgramListBox->count() < count)
         ProgramListBox->addItem(QString());
     for (int i = 0; i < count; ++i) {
-        const QString text = ToQString(FLines.Items[std::size_t(i)]);
+        QString text = ToQString(FLines.Items[std::size_t(i)]);
+        // A loaded line may hold line breaks; shown as such, they would hide the rest of the item and its mark.
+        text.replace(QLatin1Char('\r'), kShownBreak).replace(QLatin1Char('\n'), kShownBreak);
         QListWidgetItem* item = ProgramListBox->item(i);
         if (item->text() != text)
             item->setText(text);

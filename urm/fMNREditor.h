@@ -73,6 +73,8 @@ private:
     void InsertLine(std::int32_t Index, const std::string& Text, int Caret);
     void DeleteLine(std::int32_t Index);
     void CommandEditChange(const QString& Text);
+    /// Puts a text into the edit field without it counting as an edit.
+    void ShowEditText(const QString& Text, int Caret);
     void ListRowChanged(int Row);
     void FocusEdit();
     bool CommandEditKeyDown(int Key, const QString& Text);

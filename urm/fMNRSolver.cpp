@@ -4,6 +4,7 @@
 #include "base/fDialogs.h"
 #include "base/fGuard.h"
 #include "base/fHelp.h"
+#include "base/fHint.h"
 #include "base/fSolverCommon.h"
 #include "base/qtText.h"
 #include "base/uModules.h"
@@ -17,6 +18,7 @@
 #include <QFileInfo>
 #include <QGroupBox>
 #include <QHeaderView>
+#include <QHelpEvent>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLayout>
@@ -30,6 +32,7 @@
 #include <QStyledItemDelegate>
 #include <QTableWidget>
 #include <QTimer>
+#include <QToolTip>
 
 #include <cmath>
 #include <string>
@@ -72,10 +75,12 @@ public:
         painter->setPen(selected ? palette.highlightedText().color() : palette.windowText().color());
         painter->setFont(option.font);
         const QString text = index.data().toString();
-        const QRect area = option.rect.adjusted(2, 2, -2, 0);
-        const bool fits = option.fontMetrics.horizontalAdvance(text) <= area.width();
+        const QRect area = TextArea(option);
+        const bool fits = Fits(option, text);
         const Qt::Alignment align = index.column() == 1 && fits ? Qt::AlignRight : Qt::AlignLeft;
-        painter->drawText(area, int(align | Qt::AlignTop), text);
+        // A value too long for its cell ends in an ellipsis; its hint shows it whole.
+        painter->drawText(area, int(align | Qt::AlignTop),
+                          fits ? text : option.fontMetrics.elidedText(text, Qt::ElideRight, area.width()));
         if (option.state & QStyle::State_HasFocus) {
             QStyleOptionFocusRect focus;
             focus.rect = option.rect;
@@ -85,6 +90,29 @@ public:
             QApplication::style()->drawPrimitive(QStyle::PE_FrameFocusRect, &focus, painter);
         }
         painter->restore();
+    }
+
+    bool helpEvent(QHelpEvent* event, QAbstractItemView* view, const QStyleOptionViewItem& option,
+                   const QModelIndex& index) override
+    {
+        const QString text = index.data().toString().trimmed();
+        if (event->type() != QEvent::ToolTip || Fits(option, index.data().toString()))
+            return QStyledItemDelegate::helpEvent(event, view, option, index);
+        // In the program's hint window, where the grid's own hint would show.
+        if (TDMHintWindow* window = HintWindow())
+            window->ActivateHint(event->globalPos(), text, view);
+        else
+            QToolTip::showText(event->globalPos(), text, view, option.rect);
+        event->accept();
+        return true;
+    }
+
+private:
+    static QRect TextArea(const QStyleOptionViewItem& option) { return option.rect.adjusted(2, 2, -2, 0); }
+
+    static bool Fits(const QStyleOptionViewItem& option, const QString& text)
+    {
+        return option.fontMetrics.horizontalAdvance(text) <= TextArea(option).width();
     }
 };
 
@@ -202,6 +230,10 @@ void TMNRSolverForm::BuildWindow()
     RegsStringGrid->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     RegsStringGrid->setWordWrap(false);
     RegsStringGrid->setItemDelegate(new RegsDelegate(RegsStringGrid));
+    // Below the last register the grid shows the face colour, as its cells do.
+    QPalette gridPalette = RegsStringGrid->palette();
+    gridPalette.setColor(QPalette::Base, gridPalette.color(QPalette::Button));
+    RegsStringGrid->setPalette(gridPalette);
     RegsStringGrid->installEventFilter(this);
     Connect(RegsStringGrid, &QTableWidget::cellDoubleClicked, this,
             [this](int row, int) { EditRegister(row, QString()); });
@@ -255,14 +287,12 @@ QString TMNRSolverForm::PanelText(int Index) const
 
 void TMNRSolverForm::SetModeText(const QString& Text)
 {
-    FPanels[1]->setText(QLatin1Char(' ') + Text);
+    SetPanelText(FPanels[1], QLatin1Char(' ') + Text);
 }
 
 void TMNRSolverForm::SetStateText(const QString& Text)
 {
-    // A long message may not fit the panel; the hint shows it whole.
-    FPanels[2]->setText(QLatin1Char(' ') + Text);
-    FPanels[2]->setToolTip(Text);
+    SetPanelText(FPanels[2], QLatin1Char(' ') + Text);
 }
 
 void TMNRSolverForm::UpdateButtons()
@@ -387,7 +417,7 @@ void TMNRSolverForm::Button3Click()
         FProcessor->Step();
     } catch (...) {
         // The machine stays running at the failing command, as after a pause.
-        RefreshRegisters(false);
+        ShowMachine(QStringLiteral("Трассировка окончена за "));
         UpdateButtons();
         throw;
     }
@@ -426,10 +456,13 @@ void TMNRSolverForm::Button4Click()
     const QPointer<TMNRSolverForm> self(this);
     try {
         while (FExecuting) {
-            FProcessor->Run(0, kChunk - FProcessor->CycleCount() % kChunk);
-            MNREditorFrame->SelectPosition(FProcessor->IP() - 1, 0);
-            ShowRunState(QStringLiteral("Выполнение окончено за "));
-            RefreshRegisters(false);
+            // Chunks end where they always did; the display shows the machine at the
+            // end of the last chunk of each screen frame.
+            RunForAFrame([this] {
+                FProcessor->Run(0, kChunk - FProcessor->CycleCount() % kChunk);
+                return FProcessor->Running();
+            });
+            ShowMachine(QStringLiteral("Выполнение окончено за "));
             QCoreApplication::processEvents(QEventLoop::AllEvents);
             if (!self)
                 return;
@@ -438,11 +471,18 @@ void TMNRSolverForm::Button4Click()
         }
     } catch (...) {
         // A machine error pauses the run at the failing command.
-        RefreshRegisters(false);
+        ShowMachine(QStringLiteral("Выполнение окончено за "));
         FinishRun();
         throw;
     }
     FinishRun();
+}
+
+void TMNRSolverForm::ShowMachine(const QString& EndedPrefix)
+{
+    MNREditorFrame->SelectPosition(FProcessor->IP() - 1, 0);
+    ShowRunState(EndedPrefix);
+    RefreshRegisters(false);
 }
 
 void TMNRSolverForm::FinishRun()

@@ -3,9 +3,10 @@
 // The URM interpreter window: a program is written in the editor frame,
 // loaded from and saved to .mnr files, printed, checked, traced or run, while
 // the grid shows IP and every register. A continuous run is cut into chunks
-// of at most 1,000,000 commands with the window's events handled between
-// them, so pausing, interrupting and closing act through Executing and the
-// machine's Running flag.
+// of at most 1,000,000 commands, run back to back for a screen frame; then
+// the display is brought up to date and the window's events are handled, so
+// pausing, interrupting and closing act through Executing and the machine's
+// Running flag.
 
 #include <QMainWindow>
 #include <QString>
@@ -101,6 +102,8 @@ private:
     void SetCheckEnabled(bool Value);
     void SetRunCaption(const QString& Caption);
     void ShowRunState(const QString& EndedPrefix);
+    /// The next command, the state and the registers as the machine has them.
+    void ShowMachine(const QString& EndedPrefix);
     void FinishRun();
     void TimerTimer();
     void EditRegister(int Row, const QString& Typed);

@@ -267,6 +267,42 @@ void TMNREditorLines::InsertLine(std::int32_t Index, std::string_view Text)
     CheckLines();
 }
 
+std::int32_t TMNREditorLines::EnterLines(std::int32_t Index, std::string_view Text)
+{
+    if (Index < 0 || Index > LineCount())
+        return Index;
+    std::vector<std::string> pieces;
+    std::size_t start = 0;
+    while (start <= Text.size()) {
+        const std::size_t end = std::min(Text.find_first_of("\r\n", start), Text.size());
+        std::string line = NormalizeLine(Text.substr(start, end - start));
+        if (!line.empty())
+            pieces.push_back(std::move(line));
+        start = end + (Text.substr(end, 2) == "\r\n" ? 2 : 1);
+    }
+    if (pieces.empty()) {
+        if (Index < LineCount())
+            SetLine(Index, {});
+        return Index;
+    }
+    SetLine(Index, pieces.front());
+    // The other pieces go in behind it at once, as InsertLine would put them one by one;
+    // their own jumps stay as they came.
+    const std::int32_t behind = Index + 1;
+    const auto count = std::int32_t(pieces.size()) - 1;
+    if (count > 0) {
+        while (LineCount() > behind && Lines.back().empty())
+            RemoveLine(LineCount() - 1);
+        if (behind < LineCount())
+            Renumber(behind, count);
+        Lines.insert(Lines.begin() + behind, pieces.begin() + 1, pieces.end());
+        Items.insert(Items.begin() + behind, pieces.begin() + 1, pieces.end());
+    }
+    CurrentLine = Index + count;
+    CheckLines();
+    return CurrentLine;
+}
+
 std::int32_t TMNREditorLines::DeleteLine(std::int32_t Index)
 {
     if (Index >= 0 && Index < LineCount()) {

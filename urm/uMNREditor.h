@@ -73,10 +73,17 @@ public:
     void SetLine(std::int32_t Index, std::string_view Text);
     /// Inserts the normalised text before line Index and makes it current.
     void InsertLine(std::int32_t Index, std::string_view Text);
+    /// Line Index as the edit field left it when its text holds line breaks
+    /// (a paste): split at CR LF, CR and LF, each piece a line of its own.
+    /// The first piece becomes line Index, the others are inserted behind it,
+    /// the lines after them renumbered as by InsertLine; pieces that normalise
+    /// to nothing are dropped. The last line written becomes current and is
+    /// returned (Index when none was).
+    std::int32_t EnterLines(std::int32_t Index, std::string_view Text);
     /// Removes line Index (if it exists) and selects the line that follows
     /// the rules of the editor. Returns the line to be selected next.
     std::int32_t DeleteLine(std::int32_t Index);
-    /// Delta +1 before a line is inserted at Index, -1 after the line at Index was removed.
+    /// Delta +n before n lines are inserted at Index, -1 after the line at Index was removed.
     void Renumber(std::int32_t Index, std::int32_t Delta);
     /// Marks every non-empty line that fails the live check; sets HasErrors.
     void CheckLines();

@@ -9,6 +9,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QComboBox>
+#include <QHeaderView>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
@@ -112,9 +113,10 @@ private slots:
         Fixture f;
         QCOMPARE(f.grid->columnCount(), 12);
         QCOMPARE(f.grid->rowCount(), 15);
-        QCOMPARE(f.grid->columnWidth(0), 41);
-        QCOMPARE(f.grid->columnWidth(1), 40);
-        QCOMPARE(f.grid->rowHeight(1), 17);
+        // Cells of 41, 40 and 17 pixels, each with its grid line.
+        QCOMPARE(f.grid->columnWidth(0), 42);
+        QCOMPARE(f.grid->columnWidth(1), 41);
+        QCOMPARE(f.grid->rowHeight(1), 18);
         QCOMPARE(f.Text(0, 0), QStringLiteral("A\\Q"));
         QCOMPARE(f.Text(0, 1), QStringLiteral("a"));
         QCOMPARE(f.Text(1, 0), QStringLiteral("Q1"));
@@ -174,6 +176,16 @@ private slots:
         QCOMPARE(f.Text(1, 3), QStringLiteral("BE0"));
         QCOMPARE(f.programChanges, 1);
         QVERIFY_THROWS_EXCEPTION(ENerrikError, f.frame->Table.SetSymbol(2, 'x'));
+
+        // A symbol typed twice is refused with the table's message; the grid goes on.
+        Dialogs::Script script;
+        script.message(Dialogs::Button::Ok);
+        f.Select(0, 4);
+        Type(f.grid, QStringLiteral("x"));
+        QCOMPARE(script.lastMessage(), QStringLiteral("Символ X уже существует в алфавите"));
+        QCOMPARE(f.Text(0, 4), QString());
+        Type(f.grid, QStringLiteral("z"));
+        QCOMPARE(f.Text(0, 3), QStringLiteral("Z"));
     }
 
     void commandDialogProposesTheLastCommand()
@@ -371,6 +383,28 @@ private slots:
         QCOMPARE(f.Text(0, 4), QStringLiteral("9"));
         QCOMPARE(f.Selected(), QPoint(3, 2));
         QCOMPARE(f.Text(0, 2), QStringLiteral("3"));
+    }
+
+    void cellsFillTheGridAndWidenToTheirTexts()
+    {
+        Fixture f;
+        // No band is left beside or below the cells; the grid's last line may stand a pixel short.
+        QVERIFY(f.grid->viewport()->width() - f.grid->horizontalHeader()->length() <= 1);
+        QVERIFY(f.grid->viewport()->height() - f.grid->verticalHeader()->length() <= 1);
+
+        f.Load("aQ1215752191->aR10001\r\n");
+        QCOMPARE(f.Text(1, 0), QStringLiteral("Q1215752191"));
+        QCOMPARE(f.Text(1, 1), QStringLiteral("aR10001"));
+        QFont bold = f.grid->font();
+        bold.setBold(true);
+        const int room = f.grid->columnWidth(1) - 1;
+        QVERIFY(QFontMetrics(f.grid->font()).horizontalAdvance(f.Text(1, 0)) < room);
+        QVERIFY(QFontMetrics(bold).horizontalAdvance(f.Text(1, 1)) < room);
+        QCOMPARE(f.grid->columnWidth(2), 41);
+
+        // A column is narrow again once its long texts are gone.
+        f.frame->Reset();
+        QCOMPARE(f.grid->columnWidth(1), 41);
     }
 
     void manySymbolsGrowTheGrid()

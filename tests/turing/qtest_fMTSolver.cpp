@@ -1,6 +1,7 @@
 #include "base/fDialogs.h"
 #include "base/fSolverCommon.h"
 #include "base/qtText.h"
+#include "base/uClock.h"
 #include "base/uErrors.h"
 #include "base/uModules.h"
 #include "base/uText.h"
@@ -16,6 +17,7 @@
 #include <QDir>
 #include <QFile>
 #include <QGroupBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScrollBar>
@@ -65,6 +67,13 @@ QString TapeText(const TMTTape& tape)
     while (text.endsWith(QLatin1Char('.')))
         text.chop(1);
     return text;
+}
+
+// Whether a status panel shows its whole text, given the room a framed label leaves it.
+bool ShowsWhole(const QLabel* panel)
+{
+    const int room = panel->contentsRect().width() - panel->fontMetrics().horizontalAdvance(QLatin1Char('x')) / 2;
+    return panel->fontMetrics().horizontalAdvance(panel->text()) <= room;
 }
 
 struct Fixture {
@@ -302,6 +311,10 @@ private slots:
         f.Load(program.toLatin1().constData());
         QTest::mouseClick(f.form->Button3, Qt::LeftButton);
         QCOMPARE(f.State(), state);
+        // The whole text is in the panel, or in its hint where the panel is too narrow for it.
+        auto* panel = f.form->StatusBar->findChild<QLabel*>(QStringLiteral("StatusPanel2"));
+        QCOMPARE(panel->geometry().right(), f.form->StatusBar->width() - 1);
+        QCOMPARE(panel->toolTip(), ShowsWhole(panel) ? QString() : state.trimmed());
         QCOMPARE(f.Mode(), QStringLiteral(" Редактирование"));
         QCOMPARE(f.form->Button3->text(), QStringLiteral("Запустить"));
         QVERIFY(!f.form->Button1->isEnabled());
@@ -503,6 +516,56 @@ private slots:
         QVERIFY(!f.form->MTTapeFrame->ReadOnly());
         QCOMPARE(f.Mode(), QStringLiteral(" Трассировка"));
         QVERIFY(f.form->Button1->isEnabled());
+    }
+
+    void aTapeErrorShowsTheMachineWhereItStopped()
+    {
+        // The second command writes beyond the tape's reach; the machine is then in Q3.
+        const char* program = "aQ1->aL2\r\naQ2->1E3\r\naQ3->aE0\r\n";
+        const std::int32_t start = 511 + 16386;
+        for (const bool tracing : {false, true}) {
+            Fixture f;
+            f.Load(program);
+            f.Tape().SetHeadPosition(start);
+            f.form->MTTapeFrame->Refresh();
+            if (tracing) {
+                f.form->Button2Click();
+                f.form->Button2Click();
+                QVERIFY_THROWS_EXCEPTION(EMTException, f.form->Button2Click());
+            } else {
+                QVERIFY_THROWS_EXCEPTION(EMTException, f.form->Button3Click());
+            }
+            QCOMPARE(f.form->Processor().CycleCount(), 1);
+            QCOMPARE(f.form->Processor().State(), 3);
+            QCOMPARE(f.State(), QStringLiteral(" Выполнен 1 цикл"));
+            QCOMPARE(f.form->MTOperatorsFrame->StringGrid->currentRow(), 1);
+            QCOMPARE(f.form->MTOperatorsFrame->StringGrid->currentColumn(), 3);
+            QCOMPARE(f.form->MTTapeFrame->Cursor(), start - 1);
+            QCOMPARE(f.Mode(), QStringLiteral(" Трассировка"));
+        }
+    }
+
+    void aRunComputesAScreenFrameBetweenDisplays()
+    {
+        // With the clock standing still no frame is ever due: the three chunks of a
+        // walk over 25'000 ones run back to back, and the window handles its events
+        // once, after the last.
+        Fixture f;
+        f.Load("1Q1->1R1\r\naQ1->aE0\r\n");
+        for (std::int32_t p = 0; p < 25000; ++p)
+            f.Tape().Write(p, '1');
+        Clock::Freeze(38000.5, 1000);
+        std::int64_t seen = -1;
+        QString shown;
+        QTimer::singleShot(0, f.form.get(), [&] {
+            seen = f.form->Processor().CycleCount();
+            shown = f.State();
+        });
+        f.form->Button3Click();
+        Clock::Release();
+        QCOMPARE(seen, std::int64_t(25001));
+        QCOMPARE(shown, QStringLiteral(" Выполнение окончено за 25'001 цикл"));
+        QCOMPARE(f.form->MTTapeFrame->Cursor(), 25000);
     }
 
     void clearTape()

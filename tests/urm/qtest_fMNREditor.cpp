@@ -226,6 +226,86 @@ private slots:
         QCOMPARE(other.GetText(), std::string("01: T(1,2)"));
     }
 
+    void aLongLineIsShownWithoutBeingChanged()
+    {
+        // 4,000 commands with LF line ends: one line by the text rules, far beyond
+        // the toolkit's usual limit of a line edit.
+        std::string line;
+        for (int i = 1; i <= 4000; ++i)
+            line += QStringLiteral("%1: S(%2)\n").arg(i, 2, 10, QLatin1Char('0')).arg(i % 7).toStdString();
+        QVERIFY(line.size() > 40000);
+        const std::string text = line + "\r\n02: Z(1)";
+        frame->SetText(text);
+        QCOMPARE(frame->CommandEdit->text().size(), qsizetype(line.size()));
+        QTest::keyClick(frame->CommandEdit, Qt::Key_Down);
+        QTest::keyClick(frame->CommandEdit, Qt::Key_Up);
+        QCOMPARE(frame->CommandEdit->text().size(), qsizetype(line.size()));
+        QCOMPARE(frame->GetText(), text);
+        QCOMPARE(changes, 0);
+        // The list shows the line's breaks as signs, so that the rest of it and its mark stay in view.
+        QCOMPARE(Items(*frame).front(),
+                 Marked(QStringLiteral("01: S(1)↵02: S(2)↵03: S(3)↵04: S(4)↵"), QStringLiteral("символ")));
+
+        // Once the user edits it, no line break stays in a line: it becomes the lines it holds.
+        frame->CommandEdit->end(false);
+        QTest::keyClick(frame->CommandEdit, Qt::Key_Backspace);
+        QCOMPARE(frame->Lines().size(), std::size_t(4001));
+        QCOMPARE(frame->Lines()[3999], std::string("4000: S(3)"));
+        QCOMPARE(frame->Lines()[4000], std::string("4001: Z(1)"));
+        QCOMPARE(frame->CurrentLine(), 3999);
+        QCOMPARE(changes, 1);
+    }
+
+    void pastedLinesBecomeLinesOfTheirOwn()
+    {
+        QClipboard* clipboard = QApplication::clipboard();
+        QLineEdit* edit = frame->CommandEdit;
+        edit->setFocus();
+        clipboard->setText(QStringLiteral("01: Z(1)\r\n\r\n02: s(2)\n03: J(1,1,1)"));
+        QTest::keyClick(edit, Qt::Key_V, Qt::ControlModifier);
+        QCOMPARE(frame->Lines(), (std::vector<std::string>{"01: Z(1)", "02: S(2)", "03: J(1,1,1)"}));
+        QCOMPARE(Items(*frame), (QStringList{QStringLiteral("01: Z(1)"), QStringLiteral("02: S(2)"),
+                                             QStringLiteral("03: J(1,1,1)"), QString()}));
+        QCOMPARE(frame->CurrentLine(), 2);
+        QCOMPARE(edit->text(), QStringLiteral("03: J(1,1,1)"));
+        QVERIFY(changes > 0);
+
+        // Into a line: the text before the caret begins the first pasted line, the
+        // rest are inserted behind it, and a final line break moves on as Enter does.
+        frame->SetText("01: Z(1)\r\n02: J(1,1,1)");
+        frame->SelectPosition(0, 8);
+        clipboard->setText(QStringLiteral("\r\n02: S(1)\r\n"));
+        QTest::keyClick(edit, Qt::Key_V, Qt::ControlModifier);
+        QCOMPARE(frame->Lines(), (std::vector<std::string>{"01: Z(1)", "02: S(1)", "03: J(1,1,1)"}));
+        QCOMPARE(frame->CurrentLine(), 2);
+        QCOMPARE(edit->text(), QStringLiteral("03: J(1,1,1)"));
+        QCOMPARE(frame->GetText(), std::string("01: Z(1)\r\n02: S(1)\r\n03: J(1,1,1)"));
+    }
+
+    void theSelectionOutlivesTheFocus()
+    {
+        auto* other = new QLineEdit(frame.get());
+        other->show();
+        frame->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(frame.get()));
+        QLineEdit* edit = frame->CommandEdit;
+        frame->SetText("01: J(1,2,3)");
+        edit->setFocus();
+        edit->setSelection(4, 8);
+        other->setFocus();
+        QCOMPARE(edit->selectedText(), QStringLiteral("J(1,2,3)"));
+        QVERIFY(other->hasFocus());
+        // Coming back by Tab neither selects the whole text nor loses the selection.
+        edit->setFocus(Qt::TabFocusReason);
+        QVERIFY(edit->hasFocus());
+        QCOMPARE(edit->selectedText(), QStringLiteral("J(1,2,3)"));
+        edit->setCursorPosition(6);
+        other->setFocus();
+        edit->setFocus(Qt::TabFocusReason);
+        QVERIFY(!edit->hasSelectedText());
+        QCOMPARE(edit->cursorPosition(), 6);
+    }
+
     void cyrillicIsUpperCasedByTheCodePage()
     {
         frame->CommandEdit->insert(QStringLiteral("1:ж(1)"));

@@ -1,7 +1,9 @@
 #include "app/fModules.h"
 #include "base/fDialogs.h"
+#include "base/fHint.h"
 #include "base/fSolverCommon.h"
 #include "base/qtText.h"
+#include "base/uClock.h"
 #include "base/uErrors.h"
 #include "base/uModules.h"
 #include "urm/fMNREditor.h"
@@ -11,9 +13,12 @@
 #include <QAction>
 #include <QDir>
 #include <QFile>
+#include <QHelpEvent>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QStatusBar>
 #include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -47,6 +52,13 @@ void WriteFile(const QString& path, const QByteArray& bytes)
     file.write(bytes);
 }
 
+// Whether a status panel shows its whole text, given the room a framed label leaves it.
+bool ShowsWhole(const QLabel* panel)
+{
+    const int room = panel->contentsRect().width() - panel->fontMetrics().horizontalAdvance(QLatin1Char('x')) / 2;
+    return panel->fontMetrics().horizontalAdvance(panel->text()) <= room;
+}
+
 } // namespace
 
 class TestMNRSolverForm : public QObject {
@@ -68,6 +80,7 @@ private slots:
 
     void cleanup()
     {
+        Clock::Release();
         form.reset();
         dir.reset();
     }
@@ -326,23 +339,127 @@ private slots:
 
     void machineErrorsPauseTheRun()
     {
-        WriteFile(Sample(QStringLiteral("переполнение.mnr")), "01: S(1)\r\n02: J(1,1,1)");
+        // R1 overflows when command 2 runs the second time, after three commands.
+        WriteFile(Sample(QStringLiteral("переполнение.mnr")), "01: J(1,1,2)\r\n02: S(1)\r\n03: J(1,1,2)");
         Load(QStringLiteral("переполнение.mnr"));
-        {
-            Dialogs::Script script;
-            script.input(QStringLiteral("9223372036854775806"));
-            form->RegsStringGrid->setCurrentCell(1, 1);
-            QTest::keyClick(form->RegsStringGrid, Qt::Key_Return);
-        }
+        SetRegister(1, QStringLiteral("9223372036854775806"));
         QVERIFY_THROWS_EXCEPTION(EMNRException, form->Button4Click());
         QVERIFY(!form->Executing());
         QVERIFY(form->Processor().Running());
         QCOMPARE(form->Button4->text(), QStringLiteral("Запустить"));
         QCOMPARE(form->PanelText(1), QStringLiteral(" Трассировка"));
         QVERIFY(form->Button2->isEnabled() && form->Button5->isEnabled());
+        // The display shows the machine where it stopped: the failing command, its count, its registers.
+        QCOMPARE(form->PanelText(2), QStringLiteral(" Выполнено 3 цикла"));
+        QCOMPARE(form->MNREditorFrame->ProgramListBox->currentRow(), 1);
+        QCOMPARE(Column(form->RegsStringGrid, 1).at(0), QStringLiteral(" 2"));
         QCOMPARE(Column(form->RegsStringGrid, 1).at(1), QStringLiteral(" 9'223'372'036'854'775'807"));
         form->Button2->click();
         QCOMPARE(form->PanelText(2), QStringLiteral(" Трассировка прервана"));
+
+        // The same when tracing meets the error.
+        form->Button1->click();
+        SetRegister(1, QStringLiteral("9223372036854775806"));
+        for (int i = 0; i < 4; ++i)
+            form->Button3Click();
+        QCOMPARE(form->PanelText(2), QStringLiteral(" Выполнено 3 цикла"));
+        QVERIFY_THROWS_EXCEPTION(EMNRException, form->Button3Click());
+        QCOMPARE(form->PanelText(2), QStringLiteral(" Выполнено 3 цикла"));
+        QCOMPARE(form->MNREditorFrame->ProgramListBox->currentRow(), 1);
+        QCOMPARE(form->PanelText(1), QStringLiteral(" Трассировка"));
+    }
+
+    void aRunComputesAScreenFrameBetweenDisplays()
+    {
+        // With the clock standing still no frame is ever due: the three chunks of
+        // 2'500'000 commands run back to back, and the window handles its events
+        // once, after the last.
+        WriteFile(Sample(QStringLiteral("цикл.mnr")), "01: J(1,2,4)\r\n02: S(1)\r\n03: J(0,0,1)");
+        Load(QStringLiteral("цикл.mnr"));
+        SetRegister(3, QStringLiteral("833333"));
+        Clock::Freeze(38000.5, 1000);
+        std::int64_t seen = -1;
+        QString shown;
+        QTimer::singleShot(0, this, [&] {
+            seen = form->Processor().CycleCount();
+            shown = form->PanelText(2);
+        });
+        form->Button4->click();
+        QCOMPARE(seen, std::int64_t(2500000));
+        QCOMPARE(shown, QStringLiteral(" Выполнение окончено за 2'500'000 циклов"));
+    }
+
+    void aLongLineSurvivesLoadingAndSaving()
+    {
+        // 4,000 commands with LF line ends are one line of some 43,000 characters.
+        QByteArray line;
+        for (int i = 1; i <= 4000; ++i)
+            line += QStringLiteral("%1: S(%2)\n").arg(i, 2, 10, QLatin1Char('0')).arg(i % 7).toLatin1();
+        WriteFile(Sample(QStringLiteral("длинная.mnr")), line);
+        Load(QStringLiteral("длинная.mnr"));
+        QVERIFY(!form->Modified());
+        QVERIFY(!form->MISave->isEnabled());
+        QCOMPARE(form->MNREditorFrame->Lines().size(), std::size_t(1));
+
+        QLineEdit* edit = form->MNREditorFrame->CommandEdit;
+        QTest::keyClick(edit, Qt::Key_PageDown);
+        QTest::keyClicks(edit, QStringLiteral("z1"));
+        QTest::keyClick(form.get(), Qt::Key_S, Qt::ControlModifier);
+        QCOMPARE(ReadFile(Sample(QStringLiteral("длинная.mnr"))), line + "\r\n02: Z(1)");
+    }
+
+    void theRegisterGridShowsTheFaceColourBelowItsRows()
+    {
+        QTableWidget* grid = form->RegsStringGrid;
+        QCOMPARE(grid->rowCount(), 1);
+        const QImage image = grid->viewport()->grab().toImage();
+        const QColor face = form->palette().color(QPalette::Button);
+        QCOMPARE(image.pixelColor(image.width() / 2, image.height() - 4), face);
+        QCOMPARE(image.pixelColor(4, 4), face);
+    }
+
+    void aValueTooLongForItsCellIsInItsHint()
+    {
+        InstallHints(*qApp);
+        Load(QStringLiteral("Сложение.mnr"));
+        SetRegister(1, QStringLiteral("9223372036854775807"));
+        QTableWidget* grid = form->RegsStringGrid;
+        const auto hint = [grid](int row) {
+            const QPoint cell = grid->visualItemRect(grid->item(row, 1)).center();
+            QHelpEvent help(QEvent::ToolTip, cell, grid->viewport()->mapToGlobal(cell));
+            QCoreApplication::sendEvent(grid->viewport(), &help);
+        };
+        hint(1);
+        QVERIFY(HintWindow()->isVisible());
+        QCOMPARE(HintWindow()->HintText(), QStringLiteral("9'223'372'036'854'775'807"));
+
+        // A value that fits leaves the grid's own hint.
+        hint(2);
+        QCOMPARE(HintWindow()->HintText(), grid->toolTip());
+    }
+
+    void statusTextsAreShownWholeOrHinted()
+    {
+        auto* panel = form->StatusBar->findChild<QLabel*>(QStringLiteral("StatusPanel2"));
+        QVERIFY(panel);
+        // The state panel takes what the clock and the mode leave of the bar.
+        QCOMPARE(panel->geometry().right(), form->StatusBar->width() - 1);
+
+        // A text that fits leaves the status bar's own hint in place.
+        Load(QStringLiteral("Сложение.mnr"));
+        QCOMPARE(form->PanelText(2), QStringLiteral(" Программа проверена"));
+        QVERIFY(ShowsWhole(panel));
+        QCOMPARE(panel->toolTip(), QString());
+        QCOMPARE(form->StatusBar->toolTip(), QStringLiteral("Текущие дата, время и состояние программы"));
+
+        // One that does not fit is in the panel's hint.
+        WriteFile(Sample(QStringLiteral("лишнее.mnr")), "01: Z(1) Z");
+        Load(QStringLiteral("лишнее.mnr"));
+        form->Button1->click();
+        const QString text = QStringLiteral("При проверке обнаружена ошибка: Лишние символы в конце строки");
+        QCOMPARE(form->PanelText(2), QLatin1Char(' ') + text);
+        QVERIFY(!ShowsWhole(panel));
+        QCOMPARE(panel->toolTip(), text);
     }
 
     void savingWritesTheProgramText()
@@ -477,6 +594,14 @@ private slots:
 
 private:
     QString Sample(const QString& name) const { return dir->filePath(kSamples + QLatin1Char('/') + name); }
+
+    void SetRegister(int row, const QString& value)
+    {
+        Dialogs::Script script;
+        script.input(value);
+        form->RegsStringGrid->setCurrentCell(row, 1);
+        QTest::keyClick(form->RegsStringGrid, Qt::Key_Return);
+    }
 
     void Load(const QString& name)
     {
