@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <iterator>
+
 namespace nerrik {
 namespace {
 
@@ -156,6 +159,18 @@ TEST(Ex01Data, BuiltFromItsParts)
               "Не выбран правильный вариант ответа, поэтому задание не может быть сохранено"_cp);
     EXPECT_EQ(refused({"a", ""}, 0, {}), "Пустой вариант ответа"_cp);
     EXPECT_EQ(refused({"a", "b"}, 0, {0xFF, 0xD8, 0xFF, 0xD9}), "Ошибка загрузки изображения"_cp);
+}
+
+TEST(Ex01Data, DemoPictureMakesATask)
+{
+    std::ifstream file(NERRIK_SOURCE_DIR "/resources/demo/tape.jpg", std::ios::binary);
+    const Bytes jpeg((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    const auto size = ReadJpegSize(jpeg);
+    ASSERT_TRUE(size);
+    EXPECT_LE(size->Width, 310);
+    EXPECT_LE(size->Height, 150);
+    const TBlob task = BuildEx01Task("Вопрос"_cp, {"0100", "1011"}, 0, jpeg);
+    EXPECT_EQ(ReadIndexedPictures(ReadEx01Data(task).PictureBlock).at(0).Jpeg, jpeg);
 }
 
 } // namespace
