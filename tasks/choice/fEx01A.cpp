@@ -14,10 +14,12 @@ TEx01AForm::TEx01AForm(QWidget* owner)
     setObjectName(QStringLiteral("Ex01AForm"));
     PictureLabel = new QLabel(QStringLiteral("Изображение для:"), GroupBox1);
     PictureLabel->setObjectName(QStringLiteral("PictureLabel"));
-    PictureLabel->setGeometry(9, 22, 100, 21);
+    // The label as wide as its text takes; the list fills the rest of the row.
+    PictureLabel->setGeometry(9, 22, PictureLabel->sizeHint().width(), 21);
     PictureComboBox = new QComboBox(GroupBox1);
     PictureComboBox->setObjectName(QStringLiteral("PictureComboBox"));
-    PictureComboBox->setGeometry(112, 20, 217, 22);
+    const int listLeft = PictureLabel->geometry().right() + 5;
+    PictureComboBox->setGeometry(listLeft, 20, 329 - listLeft, 22);
     PictureLabel->setBuddy(PictureComboBox);
     Connect(PictureComboBox, &QComboBox::currentIndexChanged, this, [this] { UpdatePreview(); });
     LoadPictures(0, EmptyPictureBlock());

@@ -18,7 +18,7 @@ namespace nerrik {
 
 namespace {
 
-constexpr int kClientWidth = 450;
+constexpr int kClientWidth = 520;
 constexpr int kGroupWidth = kClientWidth - 8;
 constexpr int kRowsWidth = kGroupWidth - 36;
 const QString kSaveCaption = QStringLiteral("Сохранение изменений");

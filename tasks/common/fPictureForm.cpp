@@ -54,12 +54,12 @@ TPictureForm::TPictureForm(QWidget* owner, const QString& caption, const QString
                        "позволяет уменьшить размер базы данных, но ухудшает качество изображения");
     QualityLabel = new QLabel(QStringLiteral("Степень сжатия"), GroupBox1);
     QualityLabel->setObjectName(QStringLiteral("QualityLabel"));
-    QualityLabel->setGeometry(196, row - 3, 133, 14);
+    QualityLabel->setGeometry(196, row - 4, 133, 14);
     QualityLabel->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
     QualityLabel->setToolTip(hint);
     QualityTrackBar = new QSlider(Qt::Horizontal, GroupBox1);
     QualityTrackBar->setObjectName(QStringLiteral("QualityTrackBar"));
-    QualityTrackBar->setGeometry(192, row + 9, 141, 22);
+    QualityTrackBar->setGeometry(192, row + 8, 141, 24);
     QualityTrackBar->setRange(0, 20);
     QualityTrackBar->setPageStep(5);
     QualityTrackBar->setTickInterval(2);
