@@ -266,8 +266,8 @@ private slots:
         form->setResult(0);
         form->show();
         QVERIFY(QTest::qWaitForWindowExposed(form.get()));
-        form->OptionButtons[0]->setFocus();
-        QTest::keyClick(form->OptionButtons[0], Qt::Key_Escape);
+        form->TextMemo->setFocus();
+        QTest::keyClick(form->TextMemo, Qt::Key_Escape);
         QVERIFY(!form->isVisible());
         QCOMPARE(form->result(), int(QDialog::Accepted));
 
