@@ -2,6 +2,7 @@
 
 #include "base/uModules.h"
 #include "base/uText.h"
+#include "tasks/choice/fEx01.h"
 #include "turing/fMTSolver.h"
 #include "urm/fMNRSolver.h"
 
@@ -9,6 +10,8 @@ namespace nerrik {
 
 void RegisterModules()
 {
+    RegisterExercise([](QWidget* owner) { return std::make_unique<TEx01>(owner); }, 1, "Ex01Icon",
+                     "Задание множественного выбора"_cp);
     RegisterSolver([]() -> QWidget* { return new TMNRSolverForm(); }, "Интерпретатор МНР"_cp, "mnr");
     RegisterSolver([]() -> QWidget* { return new TMTSolverForm(); }, "Интерпретатор МТ"_cp, "mt");
 }

@@ -1,5 +1,8 @@
 #include "tasks/choice/uEx01Data.h"
 
+#include "base/uErrors.h"
+#include "base/uText.h"
+#include "tasks/common/uJpeg.h"
 #include "tasks/common/uTaskData.h"
 
 namespace nerrik {
@@ -31,6 +34,32 @@ TBlob WriteEx01Data(const TEx01Data& Data)
     for (const auto& option : Data.Options)
         writer.String(option);
     return TBlob{std::move(writer.Data)};
+}
+
+TBlob BuildEx01Task(std::string_view Text, const std::vector<std::string>& Options, std::int32_t RightOption,
+                    std::span<const std::uint8_t> TextPicture)
+{
+    const auto count = std::int32_t(Options.size());
+    if (count < kEx01MinOptions)
+        throw ENerrikError("Задание содержит менее 2 вариантов ответа и поэтому не может быть сохранено"_cp);
+    if (count > kEx01MaxOptions)
+        throw ENerrikError("Допустимое количество вариантов ответа ограничено десятью"_cp);
+    if (RightOption < 0 || RightOption >= count)
+        throw ENerrikError("Не выбран правильный вариант ответа, поэтому задание не может быть сохранено"_cp);
+    for (const auto& option : Options)
+        if (option.empty())
+            throw ENerrikError("Пустой вариант ответа"_cp);
+    TEx01Data data;
+    if (!TextPicture.empty()) {
+        TRgbImage image;
+        if (DecodeJpeg(TextPicture, image) != TJpegStatus::Ok)
+            throw ENerrikError("Ошибка загрузки изображения"_cp);
+        data.PictureBlock = WriteIndexedPictures({{0, {TextPicture.begin(), TextPicture.end()}}});
+    }
+    data.RightOption = std::uint8_t(RightOption);
+    data.Text = Text;
+    data.Options = Options;
+    return WriteEx01Data(data);
 }
 
 bool IsPictureOption(std::string_view OptionText)

@@ -9,6 +9,7 @@
 #include "tasks/common/uTaskPictures.h"
 
 #include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -30,6 +31,13 @@ struct TEx01Data {
 TEx01Data ReadEx01Data(const TBlob& TaskData);
 /// The data in its exact size: block, right option, text and options with their 0 bytes.
 TBlob WriteEx01Data(const TEx01Data& Data);
+
+/// Task data built from its parts, as the editor saves them: the task text,
+/// 2 to 10 options (Windows-1251), the 0-based right option and, when given,
+/// the JPEG file of the task text's picture. Throws ENerrikError when the
+/// parts could not be saved by the editor or the picture does not decode.
+TBlob BuildEx01Task(std::string_view Text, const std::vector<std::string>& Options, std::int32_t RightOption,
+                    std::span<const std::uint8_t> TextPicture = {});
 
 /// An option that shows only its picture: "PICTURE" in any Latin letter case.
 bool IsPictureOption(std::string_view OptionText);

@@ -107,4 +107,77 @@ std::vector<std::uint8_t> WriteSinglePicture(std::span<const std::uint8_t> Jpeg)
     return std::move(writer.Data);
 }
 
+std::vector<std::uint8_t> RemoveOptionPicture(std::span<const std::uint8_t> Block, std::int32_t Option)
+{
+    std::vector<TTaskPicture> pictures = ReadIndexedPictures(Block);
+    std::erase_if(pictures, [Option](const TTaskPicture& p) { return p.Index == Option; });
+    for (auto& picture : pictures)
+        if (picture.Index > Option)
+            --picture.Index;
+    return WriteIndexedPictures(std::move(pictures));
+}
+
+std::vector<TRgbImage> DecodeTaskPictures(std::span<const std::uint8_t> Block, std::int32_t LastIndex)
+{
+    std::vector<TRgbImage> images(std::size_t(std::max(LastIndex + 1, 0)));
+    for (const auto& picture : ReadIndexedPictures(Block)) {
+        if (picture.Index < 0 || picture.Index > LastIndex)
+            continue;
+        TRgbImage image;
+        if (DecodeJpeg(picture.Jpeg, image) != TJpegStatus::Ok)
+            break;
+        images[std::size_t(picture.Index)] = std::move(image);
+    }
+    return images;
+}
+
+std::vector<std::uint8_t> SlotJpeg(const TPictureSlot& Slot, std::int32_t Quality)
+{
+    if (!Slot.Jpeg.empty())
+        return Slot.Jpeg;
+    return EncodeJpeg(Slot.Image, Quality);
+}
+
+std::vector<TPictureSlot> LoadPictureSlots(std::span<const std::uint8_t> Block, std::int32_t SlotCount)
+{
+    std::vector<TPictureSlot> slots(std::size_t(std::max(SlotCount, 0)));
+    const std::vector<TTaskPicture> pictures = ReadIndexedPictures(Block);
+    std::size_t next = 0;
+    for (std::size_t i = 0; i < slots.size() && next < pictures.size(); ++i) {
+        if (pictures[next].Index != std::int32_t(i))
+            continue;
+        TPictureSlot& slot = slots[i];
+        if (DecodeJpeg(pictures[next].Jpeg, slot.Image) != TJpegStatus::Ok)
+            break;
+        slot.Jpeg = pictures[next].Jpeg;
+        ++next;
+    }
+    return slots;
+}
+
+std::vector<std::uint8_t> SavePictureSlots(const std::vector<TPictureSlot>& Slots, std::int32_t Quality)
+{
+    std::vector<TTaskPicture> pictures;
+    for (std::size_t i = 0; i < Slots.size(); ++i)
+        if (!Slots[i].Empty())
+            pictures.push_back({std::int32_t(i), SlotJpeg(Slots[i], Quality)});
+    return WriteIndexedPictures(std::move(pictures));
+}
+
+TPictureSlot LoadSinglePictureSlot(std::span<const std::uint8_t> Block)
+{
+    TPictureSlot slot;
+    slot.Jpeg = ReadSinglePicture(Block);
+    if (slot.Jpeg.empty() || DecodeJpeg(slot.Jpeg, slot.Image) != TJpegStatus::Ok)
+        return {};
+    return slot;
+}
+
+std::vector<std::uint8_t> SaveSinglePictureSlot(const TPictureSlot& Slot, std::int32_t Quality)
+{
+    if (Slot.Empty())
+        return EmptyPictureBlock();
+    return WriteSinglePicture(SlotJpeg(Slot, Quality));
+}
+
 } // namespace nerrik

@@ -9,6 +9,7 @@
 // every entry after it, is absent.
 
 #include "base/uModules.h"
+#include "tasks/common/uJpeg.h"
 
 #include <cstdint>
 #include <span>
@@ -48,5 +49,42 @@ std::vector<std::uint8_t> WriteIndexedPictures(std::vector<TTaskPicture> Picture
 std::vector<std::uint8_t> ReadSinglePicture(std::span<const std::uint8_t> Block);
 /// A single-entry block: (8, 0) without bytes, else (12 + size, 1, size, bytes).
 std::vector<std::uint8_t> WriteSinglePicture(std::span<const std::uint8_t> Jpeg);
+
+/// The indexed block without the picture of answer option Option (1-based),
+/// the pictures of later options moved down one index, so that every picture
+/// stays with its option when option Option is deleted.
+std::vector<std::uint8_t> RemoveOptionPicture(std::span<const std::uint8_t> Block, std::int32_t Option);
+
+/// The pictures of an indexed block as the student's dialog shows them: slot
+/// i (0..LastIndex) holds the last entry of index i, decoded. Entries of other
+/// indexes are passed over; the first picture that does not decode is left
+/// out and ends the reading.
+std::vector<TRgbImage> DecodeTaskPictures(std::span<const std::uint8_t> Block, std::int32_t LastIndex);
+
+/// A picture as the picture dialogs hold it. One from JPEG data (a JPEG file
+/// or a stored picture) keeps its bytes and is written back with them; one
+/// converted from another format has no bytes and is encoded on saving.
+struct TPictureSlot {
+    std::vector<std::uint8_t> Jpeg;
+    TRgbImage Image;
+
+    bool Empty() const { return Image.Empty(); }
+};
+
+/// The JPEG bytes a slot is saved with: its own, else its image at Quality.
+std::vector<std::uint8_t> SlotJpeg(const TPictureSlot& Slot, std::int32_t Quality);
+
+/// The slots 0..SlotCount-1 of the picture dialog: the block's entries are
+/// taken in stored order, each into the slot of its index while the slots are
+/// walked upwards. The reading stops at the first picture that does not
+/// decode, whose slot stays empty.
+std::vector<TPictureSlot> LoadPictureSlots(std::span<const std::uint8_t> Block, std::int32_t SlotCount);
+/// The indexed block of the slots that hold a picture.
+std::vector<std::uint8_t> SavePictureSlots(const std::vector<TPictureSlot>& Slots, std::int32_t Quality);
+
+/// The one picture of a single-entry block; empty when it has none or it does not decode.
+TPictureSlot LoadSinglePictureSlot(std::span<const std::uint8_t> Block);
+/// The single-entry block of a slot.
+std::vector<std::uint8_t> SaveSinglePictureSlot(const TPictureSlot& Slot, std::int32_t Quality);
 
 } // namespace nerrik

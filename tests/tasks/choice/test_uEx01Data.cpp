@@ -1,8 +1,12 @@
 #include "tasks/choice/uEx01Data.h"
 
+#include "base/uErrors.h"
 #include "base/uText.h"
 
 #include <gtest/gtest.h>
+
+#include <fstream>
+#include <iterator>
 
 namespace nerrik {
 namespace {
@@ -123,6 +127,50 @@ TEST(Ex01Data, Check)
     const TEx01Verdict verdict = CheckEx01(tenth, Ex01Answer(3));
     EXPECT_EQ(verdict.RightOption, 9);
     EXPECT_EQ(verdict.Choice, 3);
+}
+
+TEST(Ex01Data, BuiltFromItsParts)
+{
+    TRgbImage image{3, 2, Bytes(18, 90)};
+    const Bytes jpeg = EncodeJpeg(image, 80);
+    const TBlob blob = BuildEx01Task("Вопрос"_cp, {"да"_cp, "нет"_cp}, 1, jpeg);
+    const TEx01Data read = ReadEx01Data(blob);
+    EXPECT_EQ(read.Text, "Вопрос"_cp);
+    EXPECT_EQ(read.Options, (std::vector<std::string>{"да"_cp, "нет"_cp}));
+    EXPECT_EQ(read.RightOption, 1);
+    const auto pictures = ReadIndexedPictures(read.PictureBlock);
+    ASSERT_EQ(pictures.size(), 1u);
+    EXPECT_EQ(pictures[0].Index, 0);
+    EXPECT_EQ(pictures[0].Jpeg, jpeg);
+    EXPECT_EQ(BuildEx01Task("Q", {"a", "b"}, 0).Data, (Bytes{8, 0, 0, 0, 0, 0, 0, 0, 0, 'Q', 0, 'a', 0, 'b', 0}));
+
+    const auto refused = [](std::vector<std::string> options, std::int32_t right, Bytes picture) {
+        try {
+            BuildEx01Task("Q", options, right, picture);
+        } catch (const ENerrikError& e) {
+            return std::string(e.what());
+        }
+        return std::string();
+    };
+    EXPECT_EQ(refused({"a"}, 0, {}), "Задание содержит менее 2 вариантов ответа и поэтому не может быть сохранено"_cp);
+    EXPECT_EQ(refused(std::vector<std::string>(11, "a"), 0, {}),
+              "Допустимое количество вариантов ответа ограничено десятью"_cp);
+    EXPECT_EQ(refused({"a", "b"}, 2, {}),
+              "Не выбран правильный вариант ответа, поэтому задание не может быть сохранено"_cp);
+    EXPECT_EQ(refused({"a", ""}, 0, {}), "Пустой вариант ответа"_cp);
+    EXPECT_EQ(refused({"a", "b"}, 0, {0xFF, 0xD8, 0xFF, 0xD9}), "Ошибка загрузки изображения"_cp);
+}
+
+TEST(Ex01Data, DemoPictureMakesATask)
+{
+    std::ifstream file(NERRIK_SOURCE_DIR "/resources/demo/tape.jpg", std::ios::binary);
+    const Bytes jpeg((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    const auto size = ReadJpegSize(jpeg);
+    ASSERT_TRUE(size);
+    EXPECT_LE(size->Width, 310);
+    EXPECT_LE(size->Height, 150);
+    const TBlob task = BuildEx01Task("Вопрос"_cp, {"0100", "1011"}, 0, jpeg);
+    EXPECT_EQ(ReadIndexedPictures(ReadEx01Data(task).PictureBlock).at(0).Jpeg, jpeg);
 }
 
 } // namespace

@@ -154,5 +154,99 @@ TEST(PictureBlock, SingleEntry)
     EXPECT_TRUE(ReadSinglePicture(Le({16, 0, 4}, jpeg)).empty()) << "PictureCount 0 has no picture";
 }
 
+// Small real pictures, each of one colour so a test can tell them apart.
+Bytes Picture(std::uint8_t red, int width = 4, int height = 3)
+{
+    TRgbImage image{width, height, {}};
+    for (int i = 0; i < width * height; ++i)
+        image.Pixels.insert(image.Pixels.end(), {red, 40, 40});
+    return EncodeJpeg(image, 90);
+}
+
+int RedOf(const TRgbImage& image)
+{
+    return image.Pixels.empty() ? -1 : image.Pixels[0];
+}
+
+TEST(TaskPictures, RemovingAnOptionKeepsThePicturesWithTheirOptions)
+{
+    // Pictures of the text and of options 1 and 3; option 2 has none.
+    const Bytes block = WriteIndexedPictures({{0, {0xA0}}, {1, {0xA1}}, {3, {0xA3}}});
+    const auto option2 = ReadIndexedPictures(RemoveOptionPicture(block, 2));
+    ASSERT_EQ(option2.size(), 3u);
+    EXPECT_EQ(option2[1].Index, 1);
+    EXPECT_EQ(option2[1].Jpeg, Bytes{0xA1});
+    EXPECT_EQ(option2[2].Index, 2) << "option 3 became option 2 with its picture";
+    EXPECT_EQ(option2[2].Jpeg, Bytes{0xA3});
+
+    const auto option1 = ReadIndexedPictures(RemoveOptionPicture(block, 1));
+    ASSERT_EQ(option1.size(), 2u) << "exactly the removed option's picture goes";
+    EXPECT_EQ(option1[0].Jpeg, Bytes{0xA0});
+    EXPECT_EQ(option1[1].Index, 2);
+    EXPECT_EQ(RemoveOptionPicture(EmptyPictureBlock(), 4), EmptyPictureBlock());
+}
+
+TEST(TaskPictures, StudentSeesEachIndexDecodedUntilADamagedPicture)
+{
+    const Bytes block = WriteIndexedPictures(
+        {{0, Picture(10)}, {2, Picture(20)}, {11, Picture(30)}, {3, {0xFF, 0xD8, 0xFF}}, {4, Picture(40)}});
+    const auto images = DecodeTaskPictures(block, 10);
+    ASSERT_EQ(images.size(), 11u);
+    EXPECT_NEAR(RedOf(images[0]), 10, 3);
+    EXPECT_TRUE(images[1].Empty());
+    EXPECT_NEAR(RedOf(images[2]), 20, 3);
+    EXPECT_TRUE(images[3].Empty()) << "damaged";
+    EXPECT_TRUE(images[4].Empty()) << "read no further after a damaged picture";
+
+    // An index beyond the options or below 0 reserves nothing and is passed over.
+    Bytes hostile = Le({8 + 9 + 8 + std::int32_t(Picture(50).size()), 2, 0x7FFFFFFF, 1}, {0xAA});
+    hostile = hostile + Le({1, std::int32_t(Picture(50).size())}, Picture(50));
+    const auto shown = DecodeTaskPictures(hostile, 10);
+    ASSERT_EQ(shown.size(), 11u);
+    EXPECT_NEAR(RedOf(shown[1]), 50, 3);
+    EXPECT_EQ(DecodeTaskPictures(WriteIndexedPictures({{-1, Picture(60)}}), 10).size(), 11u);
+}
+
+TEST(TaskPictures, DialogSlotsFollowTheStoredOrder)
+{
+    const Bytes p0 = Picture(10), p2 = Picture(20), p1 = Picture(30);
+    // Entries out of ascending order: the walk over the slots passes the later ones by.
+    const Bytes unordered = Le({8 + 16 + std::int32_t(p2.size() + p1.size()), 2, 2, std::int32_t(p2.size())}, p2) +
+                            Le({1, std::int32_t(p1.size())}, p1);
+    auto slots = LoadPictureSlots(unordered, 4);
+    ASSERT_EQ(slots.size(), 4u);
+    EXPECT_FALSE(slots[2].Empty());
+    EXPECT_TRUE(slots[1].Empty());
+
+    slots = LoadPictureSlots(WriteIndexedPictures({{0, p0}, {1, {1, 2, 3}}, {2, p2}}), 3);
+    EXPECT_EQ(slots[0].Jpeg, p0) << "stored pictures keep their bytes";
+    EXPECT_TRUE(slots[1].Empty() && slots[2].Empty()) << "a damaged picture ends the reading";
+    EXPECT_EQ(LoadPictureSlots(WriteIndexedPictures({{5, p0}}), 3).size(), 3u);
+}
+
+TEST(TaskPictures, SavingKeepsOwnBytesAndEncodesConverted)
+{
+    std::vector<TPictureSlot> slots(3);
+    slots[0] = LoadSinglePictureSlot(WriteSinglePicture(Picture(10)));
+    ASSERT_FALSE(slots[0].Empty());
+    TRgbImage converted{2, 2, Bytes(12, 200)};
+    slots[2] = {{}, converted};
+
+    const auto low = ReadIndexedPictures(SavePictureSlots(slots, 10));
+    const auto high = ReadIndexedPictures(SavePictureSlots(slots, 100));
+    ASSERT_EQ(low.size(), 2u);
+    EXPECT_EQ(low[0].Index, 0);
+    EXPECT_EQ(low[0].Jpeg, slots[0].Jpeg) << "the quality does not touch a JPEG picture";
+    EXPECT_EQ(high[0].Jpeg, slots[0].Jpeg);
+    EXPECT_EQ(low[1].Index, 2);
+    EXPECT_EQ(low[1].Jpeg, EncodeJpeg(converted, 10));
+    EXPECT_NE(low[1].Jpeg, high[1].Jpeg);
+    EXPECT_EQ(SavePictureSlots(std::vector<TPictureSlot>(2), 60), EmptyPictureBlock());
+
+    EXPECT_EQ(SaveSinglePictureSlot(slots[0], 10), WriteSinglePicture(slots[0].Jpeg));
+    EXPECT_EQ(SaveSinglePictureSlot({}, 10), EmptyPictureBlock());
+    EXPECT_TRUE(LoadSinglePictureSlot(WriteSinglePicture(Bytes{0xFF, 0xD8, 0xFF, 0xD9})).Empty());
+}
+
 } // namespace
 } // namespace nerrik
