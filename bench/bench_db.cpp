@@ -2,6 +2,7 @@
 // log entries each and 100 tests of 10 variants x 30 tasks, plain and compressed.
 
 #include "base/uText.h"
+#include "bench/benchDataBase.h"
 #include "storage/uDataBase.h"
 
 #include <benchmark/benchmark.h>
@@ -18,49 +19,9 @@ namespace {
 using namespace nerrik;
 namespace fs = std::filesystem;
 
-constexpr int kFaculties = 10;
-constexpr int kGroups = 20;   // per faculty
-constexpr int kStudents = 50; // per group
-constexpr int kLogEntries = 50;
-constexpr int kTests = 100;
-constexpr int kVariants = 10;
-constexpr int kTasks = 30;
-constexpr int kTaskBytes = 120;
-
 void Fill(TDataBase& db)
 {
-    std::srand(1);
-    std::vector<TUID> tests;
-    for (int t = 0; t < kTests; ++t) {
-        const TUID test = db.AddTest("Тест "_cp + std::to_string(t));
-        tests.push_back(test);
-        db.SetTestInfo("Описание теста номер "_cp + std::to_string(t), 1800, test);
-        for (int v = 0; v < kVariants; ++v)
-            for (int k = 0; k < kTasks; ++k) {
-                TDBExercise task;
-                task.TypeId = 1 + k % 3;
-                for (int b = 0; b < kTaskBytes; ++b)
-                    task.Data.Data.push_back(std::uint8_t(std::rand() % 7 == 0 ? std::rand() : b + k));
-                db.SetExercise(v, k, std::move(task), test);
-            }
-    }
-    for (int f = 0; f < kFaculties; ++f) {
-        const TUID faculty = db.AddFaculty("Факультет "_cp + std::to_string(f));
-        for (int g = 0; g < kGroups; ++g) {
-            const TUID group = db.AddItem("Группа "_cp + std::to_string(g), faculty);
-            for (int s = 0; s < kStudents; ++s) {
-                const TUID student = db.AddItem("Студент Фамилия "_cp + std::to_string(std::rand() % 100000), group);
-                for (int e = 0; e < kLogEntries; ++e) {
-                    TDBUsExercises unsolved;
-                    for (int k = 0; k < e % 5; ++k)
-                        unsolved.push_back({1 + k, 1 + (k * 7 + e) % kTasks});
-                    db.AddTestLog(1 + e % kVariants, 600 + std::rand() % 1200, unsolved,
-                                  e % 9 == 0 ? 0 : 2.0 + (std::rand() % 300) / 100.0, 44000 + e * 0.37,
-                                  tests[std::size_t(std::rand() % kTests)], student);
-                }
-            }
-        }
-    }
+    bench::AddFaculties(db, bench::AddTests(db, [](int, int, int k) { return bench::RandomTask(k); }));
 }
 
 struct TFolder {

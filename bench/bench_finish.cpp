@@ -7,6 +7,7 @@
 
 #include "base/uClock.h"
 #include "base/uText.h"
+#include "bench/benchDataBase.h"
 #include "storage/uDataBase.h"
 #include "tasks/choice/uEx01Data.h"
 #include "testing/uAttempt.h"
@@ -25,13 +26,6 @@ namespace {
 using namespace nerrik;
 namespace fs = std::filesystem;
 
-constexpr int kFaculties = 10;
-constexpr int kGroups = 20;   // per faculty
-constexpr int kStudents = 50; // per group
-constexpr int kLogEntries = 50;
-constexpr int kTests = 100;
-constexpr int kVariants = 10;
-constexpr int kTasks = 30;
 constexpr int kOptions = 4;
 
 // Task type 1 as the testing window checks it; the benchmark opens no dialog.
@@ -56,33 +50,9 @@ TBlob ChoiceTask(int test, int variant, int task)
 
 void Fill(TDataBase& db)
 {
-    std::srand(1);
-    std::vector<TUID> tests;
-    for (int t = 0; t < kTests; ++t) {
-        const TUID test = db.AddTest("Тест "_cp + std::to_string(t));
-        tests.push_back(test);
-        db.SetTestInfo("Описание теста номер "_cp + std::to_string(t), 1800, test);
-        for (int v = 0; v < kVariants; ++v)
-            for (int k = 0; k < kTasks; ++k)
-                db.SetExercise(v, k, TDBExercise{1, ChoiceTask(t, v, k)}, test);
-    }
-    for (int f = 0; f < kFaculties; ++f) {
-        const TUID faculty = db.AddFaculty("Факультет "_cp + std::to_string(f));
-        for (int g = 0; g < kGroups; ++g) {
-            const TUID group = db.AddItem("Группа "_cp + std::to_string(g), faculty);
-            for (int s = 0; s < kStudents; ++s) {
-                const TUID student = db.AddItem("Студент Фамилия "_cp + std::to_string(std::rand() % 100000), group);
-                for (int e = 0; e < kLogEntries; ++e) {
-                    TDBUsExercises unsolved;
-                    for (int k = 0; k < e % 5; ++k)
-                        unsolved.push_back({1 + k, 1 + (k * 7 + e) % kTasks});
-                    db.AddTestLog(1 + e % kVariants, 600 + std::rand() % 1200, unsolved,
-                                  e % 9 == 0 ? 0 : 2.0 + (std::rand() % 300) / 100.0, 44000 + e * 0.37,
-                                  tests[std::size_t(std::rand() % kTests)], student);
-                }
-            }
-        }
-    }
+    bench::AddFaculties(db, bench::AddTests(db, [](int t, int v, int k) {
+                            return TDBExercise{1, ChoiceTask(t, v, k)};
+                        }));
 }
 
 struct TFolder {
@@ -121,11 +91,11 @@ void BM_FinishAttempt(benchmark::State& state)
     double save = 0;
     int round = 0;
     for (auto _ : state) {
-        const std::int32_t faculty = round % kFaculties;
-        const std::int32_t group = (round * 7) % kGroups;
-        const std::int32_t student = (round * 13) % kStudents;
-        const std::int32_t test = (round * 31) % kTests;
-        TAttempt attempt(db, faculty, group, 1 + round % kVariants, test, student);
+        const std::int32_t faculty = round % 10;
+        const std::int32_t group = (round * 7) % 20;
+        const std::int32_t student = (round * 13) % 50;
+        const std::int32_t test = (round * 31) % bench::kTests;
+        TAttempt attempt(db, faculty, group, 1 + round % bench::kVariants, test, student);
         attempt.Start();
         for (std::int32_t k = 0; k < attempt.TaskCount(); ++k)
             attempt.Answers[std::size_t(k)] = Ex01Answer(k % 3 == 0 ? 0 : (k + round) % kOptions);

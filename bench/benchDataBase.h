@@ -1,0 +1,76 @@
+#pragma once
+
+// The database the benchmarks measure against: 100 tests of 10 variants of 30
+// tasks, and students with 50 log entries each, as a large faculty's
+// database holds after some years. The same seed gives the same database.
+
+#include "base/uText.h"
+#include "storage/uDataBase.h"
+
+#include <cstdint>
+#include <cstdlib>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace nerrik::bench {
+
+inline constexpr int kTests = 100;
+inline constexpr int kVariants = 10;
+inline constexpr int kTasks = 30;
+inline constexpr int kLogEntries = 50;
+
+/// 120 bytes of task data of types 1 to 3, from the seeded generator.
+inline TDBExercise RandomTask(int task)
+{
+    TDBExercise exercise;
+    exercise.TypeId = 1 + task % 3;
+    for (int b = 0; b < 120; ++b)
+        exercise.Data.Data.push_back(std::uint8_t(std::rand() % 7 == 0 ? std::rand() : b + task));
+    return exercise;
+}
+
+/// Seeds the generator and adds the tests, each slot made by `task(test, variant, slot)`.
+inline std::vector<TUID> AddTests(TDataBase& db, const std::function<TDBExercise(int, int, int)>& task)
+{
+    std::srand(1);
+    std::vector<TUID> tests;
+    for (int t = 0; t < kTests; ++t) {
+        const TUID test = db.AddTest("Тест "_cp + std::to_string(t));
+        tests.push_back(test);
+        db.SetTestInfo("Описание теста номер "_cp + std::to_string(t), 1800, test);
+        for (int v = 0; v < kVariants; ++v)
+            for (int k = 0; k < kTasks; ++k)
+                db.SetExercise(v, k, task(t, v, k), test);
+    }
+    return tests;
+}
+
+/// A group of `students` students with their logs at the given tests.
+inline void AddGroup(TDataBase& db, TUID faculty, int number, int students, const std::vector<TUID>& tests)
+{
+    const TUID group = db.AddItem("Группа "_cp + std::to_string(number), faculty);
+    for (int s = 0; s < students; ++s) {
+        const TUID student = db.AddItem("Студент Фамилия "_cp + std::to_string(std::rand() % 100000), group);
+        for (int e = 0; e < kLogEntries; ++e) {
+            TDBUsExercises unsolved;
+            for (int k = 0; k < e % 5; ++k)
+                unsolved.push_back({1 + k, 1 + (k * 7 + e) % kTasks});
+            db.AddTestLog(1 + e % kVariants, 600 + std::rand() % 1200, unsolved,
+                          e % 9 == 0 ? 0 : 2.0 + (std::rand() % 300) / 100.0, 44000 + e * 0.37,
+                          tests[std::size_t(std::rand() % kTests)], student);
+        }
+    }
+}
+
+/// Ten faculties of twenty groups of fifty students: 10,000 students.
+inline void AddFaculties(TDataBase& db, const std::vector<TUID>& tests)
+{
+    for (int f = 0; f < 10; ++f) {
+        const TUID faculty = db.AddFaculty("Факультет "_cp + std::to_string(f));
+        for (int g = 0; g < 20; ++g)
+            AddGroup(db, faculty, g, 50, tests);
+    }
+}
+
+} // namespace nerrik::bench
