@@ -76,10 +76,15 @@ void TestPassword::emptyPasswordAsksNothing()
     TDataBase db(ProgramDir);
     Dialogs::Script script;
     bool prompted = false;
-    WhenModal([&](QWidget* window) {
-        prompted = true;
-        window->close();
+    // A watch that ends with the test: a prompt would be closed and noted.
+    QTimer watch;
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        if (QWidget* window = QApplication::activeModalWidget()) {
+            prompted = true;
+            window->close();
+        }
     });
+    watch.start(10);
     QVERIFY(CheckAccess(nullptr, db));
     QVERIFY(!QApplication::activeModalWidget());
     QTest::qWait(60);
