@@ -7,7 +7,11 @@
 #include "base/uText.h"
 #include "storage/uDataBase.h"
 
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <functional>
 #include <string>
@@ -70,6 +74,26 @@ inline void AddFaculties(TDataBase& db, const std::vector<TUID>& tests)
         const TUID faculty = db.AddFaculty("Факультет "_cp + std::to_string(f));
         for (int g = 0; g < 20; ++g)
             AddGroup(db, faculty, g, 50, tests);
+    }
+}
+
+/// Writes the three files of the database `fill` builds into Dir from a child
+/// process, so that this one's heap stays as a user's program finds it; ends
+/// the program, naming it, when that fails.
+inline void WriteInChild(const std::string& Dir, bool Compress, void (*fill)(TDataBase&), const char* program)
+{
+    const pid_t child = ::fork();
+    if (child == 0) {
+        TDataBase db(Dir);
+        fill(db);
+        db.Settings.Compression = Compress;
+        db.Save(SaveSettings | SaveStudents | SaveTests);
+        std::_Exit(0);
+    }
+    int status = 0;
+    if (child < 0 || ::waitpid(child, &status, 0) != child || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+        std::fprintf(stderr, "%s: writing the database failed\n", program);
+        std::exit(1);
     }
 }
 

@@ -59,19 +59,7 @@ const TFolder& Files(bool compress)
     static bool written[2] = {false, false};
     TFolder& folder = compress ? compressed : plain;
     if (!written[compress]) {
-        const pid_t child = ::fork();
-        if (child == 0) {
-            TDataBase db(folder.Dir());
-            Fill(db);
-            db.Settings.Compression = compress;
-            db.Save(SaveSettings | SaveStudents | SaveTests);
-            std::_Exit(0);
-        }
-        int status = 0;
-        if (child < 0 || ::waitpid(child, &status, 0) != child || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
-            std::fprintf(stderr, "bench_db: writing the database failed\n");
-            std::exit(1);
-        }
+        bench::WriteInChild(folder.Dir(), compress, Fill, "bench_db");
         written[compress] = true;
     }
     return folder;

@@ -65,19 +65,7 @@ std::string Folder(bool compress)
         fs::remove_all(path);
         fs::create_directories(path);
         folder = path.string() + "/";
-        const pid_t child = ::fork();
-        if (child == 0) {
-            TDataBase db(folder);
-            Fill(db);
-            db.Settings.Compression = compress;
-            db.Save(SaveSettings | SaveStudents | SaveTests);
-            std::_Exit(0);
-        }
-        int status = 0;
-        if (child < 0 || ::waitpid(child, &status, 0) != child || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
-            std::fprintf(stderr, "bench_fMain: writing the database failed\n");
-            std::exit(1);
-        }
+        bench::WriteInChild(folder, compress, Fill, "bench_fMain");
     }
     return folder;
 }
