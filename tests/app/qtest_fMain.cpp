@@ -157,6 +157,8 @@ private slots:
 
 private:
     std::unique_ptr<TMainForm> LoadedForm();
+    /// A window on the files as written, loaded, whose starts are only recorded; null when it did not load.
+    std::unique_ptr<TMainForm> RecordingForm(std::vector<TAttemptStart>& attempts);
     bool ChooseStudent(TMainForm& form, int group, int student);
 
     std::unique_ptr<TProgramFolder> m_folder;
@@ -186,6 +188,16 @@ std::unique_ptr<TMainForm> TestMain::LoadedForm()
     form->show();
     if (!QTest::qWaitFor([&] { return form->PanelText(1) == QStringLiteral(" Готово"); }))
         qWarning("the database did not load");
+    return form;
+}
+
+std::unique_ptr<TMainForm> TestMain::RecordingForm(std::vector<TAttemptStart>& attempts)
+{
+    auto form = std::make_unique<TMainForm>();
+    form->RunAttempt = [&attempts](const TAttemptStart& attempt) { attempts.push_back(attempt); };
+    form->show();
+    if (!QTest::qWaitFor([&] { return form->PanelText(1) == QStringLiteral(" Готово"); }))
+        return nullptr;
     return form;
 }
 
@@ -683,11 +695,10 @@ void TestMain::fourthAttemptTodayIsRefused()
         for (int i = 0; i < 2; ++i)
             db.AddTestLog(1, 60, {}, 3.0, kToday + 0.1, m_ids.TestB, m_ids.Andreev);
     });
-    TMainForm form;
     std::vector<TAttemptStart> attempts;
-    form.RunAttempt = [&](const TAttemptStart& attempt) { attempts.push_back(attempt); };
-    form.show();
-    QTRY_COMPARE(form.PanelText(1), QStringLiteral(" Готово"));
+    const auto loaded = RecordingForm(attempts);
+    QVERIFY(loaded);
+    TMainForm& form = *loaded;
     QVERIFY(ChooseStudent(form, 1, 1));
     QVERIFY(Choose(form.TestComboBox, 1));
     {
@@ -721,11 +732,10 @@ void TestMain::clockSetBackIsRefused()
         m_ids = FillStandard(db);
         db.AddTestLog(1, 60, {}, 4.0, kToday + 1.2, m_ids.TestB, m_ids.Andreev);
     });
-    TMainForm form;
     std::vector<TAttemptStart> attempts;
-    form.RunAttempt = [&](const TAttemptStart& attempt) { attempts.push_back(attempt); };
-    form.show();
-    QTRY_COMPARE(form.PanelText(1), QStringLiteral(" Готово"));
+    const auto loaded = RecordingForm(attempts);
+    QVERIFY(loaded);
+    TMainForm& form = *loaded;
     QVERIFY(ChooseStudent(form, 1, 1));
     QVERIFY(Choose(form.TestComboBox, 2));
     Dialogs::Script script;
@@ -794,11 +804,10 @@ void TestMain::everyVariantForbiddenRefusesRandom()
         whole[0] = true;
         db.SetRestriction(whole, m_ids.TestA, m_ids.Borisov);
     });
-    TMainForm form;
     std::vector<TAttemptStart> attempts;
-    form.RunAttempt = [&](const TAttemptStart& attempt) { attempts.push_back(attempt); };
-    form.show();
-    QTRY_COMPARE(form.PanelText(1), QStringLiteral(" Готово"));
+    const auto loaded = RecordingForm(attempts);
+    QVERIFY(loaded);
+    TMainForm& form = *loaded;
     for (const int student : {1, 2}) {
         QVERIFY(ChooseStudent(form, 1, student));
         QVERIFY(Choose(form.TestComboBox, 1));
@@ -817,11 +826,10 @@ void TestMain::combinedTasksFixTheVariantList()
         m_ids = FillStandard(db);
         db.SetOptions(false, false, true, false, false, false, false);
     });
-    TMainForm form;
     std::vector<TAttemptStart> attempts;
-    form.RunAttempt = [&](const TAttemptStart& attempt) { attempts.push_back(attempt); };
-    form.show();
-    QTRY_COMPARE(form.PanelText(1), QStringLiteral(" Готово"));
+    const auto loaded = RecordingForm(attempts);
+    QVERIFY(loaded);
+    TMainForm& form = *loaded;
     QVERIFY(ChooseStudent(form, 1, 1));
     QVERIFY(Choose(form.TestComboBox, 1));
     QCOMPARE(form.VariantComboBox->currentIndex(), 0);
