@@ -6,6 +6,8 @@
 
 #include "base/uText.h"
 #include "storage/uDataBase.h"
+#include "storage/uDataFile.h"
+#include "storage/uIniFile.h"
 
 #include <sys/wait.h>
 #include <unistd.h>
@@ -14,6 +16,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -94,6 +97,23 @@ inline void WriteInChild(const std::string& Dir, bool Compress, void (*fill)(TDa
     if (child < 0 || ::waitpid(child, &status, 0) != child || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
         std::fprintf(stderr, "%s: writing the database failed\n", program);
         std::exit(1);
+    }
+}
+
+/// The yardstick of a load: the text of both data files in Dir as the database
+/// reads it (decompressed and checked when stored so), parsed as INI
+/// documents, without building the model.
+inline void ReadText(const std::string& Dir)
+{
+    const TDBSettings settings = DecodeSettings(ReadDatabaseFile(Dir, kSettingsFile));
+    const TDataFileInfo infos[] = {{settings.StudentsSize, settings.StudentsFileCrc, settings.StudentsDataCrc},
+                                   {settings.TestsSize, settings.TestsFileCrc, settings.TestsDataCrc}};
+    const char* names[] = {kStudentsFile, kTestsFile};
+    for (int i = 0; i < 2; ++i) {
+        TIniFile ini;
+        if (!ini.LoadFromOwnedBuffer(
+                DecodeDataFile(ReadDatabaseFile(Dir, names[i]), infos[i], settings.CheckSum, names[i])))
+            throw std::runtime_error("empty text");
     }
 }
 

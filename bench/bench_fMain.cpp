@@ -70,21 +70,11 @@ std::string Folder(bool compress)
     return folder;
 }
 
-// The yardstick: the text of both data files as the database reads it
-// (decompressed and checked when stored so), parsed as INI documents.
+// The yardstick: reading the database's text, in milliseconds.
 double ReadTextMs(const std::string& dir)
 {
     const auto start = TClock::now();
-    const TDBSettings settings = DecodeSettings(ReadDatabaseFile(dir, kSettingsFile));
-    const TDataFileInfo infos[] = {{settings.StudentsSize, settings.StudentsFileCrc, settings.StudentsDataCrc},
-                                   {settings.TestsSize, settings.TestsFileCrc, settings.TestsDataCrc}};
-    const char* names[] = {kStudentsFile, kTestsFile};
-    for (int i = 0; i < 2; ++i) {
-        TIniFile ini;
-        if (!ini.LoadFromOwnedBuffer(
-                DecodeDataFile(ReadDatabaseFile(dir, names[i]), infos[i], settings.CheckSum, names[i])))
-            std::exit(1);
-    }
+    bench::ReadText(dir);
     return Ms(TClock::now() - start);
 }
 

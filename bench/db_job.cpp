@@ -4,9 +4,8 @@
 //   db_job text DIR    reads the text of its two data files and parses it as INI
 // Prints the milliseconds the work took; exits 1 when it fails.
 
+#include "bench/benchDataBase.h"
 #include "storage/uDataBase.h"
-#include "storage/uDataFile.h"
-#include "storage/uIniFile.h"
 
 #include <chrono>
 #include <cstdio>
@@ -24,23 +23,6 @@ void Load(const std::string& dir)
     db.Load();
 }
 
-// The yardstick of a load: the text of both files as the database reads it
-// (decompressed and checked when stored so), parsed as INI documents, without
-// building the model.
-void ReadText(const std::string& dir)
-{
-    const TDBSettings settings = DecodeSettings(ReadDatabaseFile(dir, kSettingsFile));
-    const TDataFileInfo infos[] = {{settings.StudentsSize, settings.StudentsFileCrc, settings.StudentsDataCrc},
-                                   {settings.TestsSize, settings.TestsFileCrc, settings.TestsDataCrc}};
-    const char* names[] = {kStudentsFile, kTestsFile};
-    for (int i = 0; i < 2; ++i) {
-        TIniFile ini;
-        if (!ini.LoadFromOwnedBuffer(
-                DecodeDataFile(ReadDatabaseFile(dir, names[i]), infos[i], settings.CheckSum, names[i])))
-            throw std::runtime_error("empty text");
-    }
-}
-
 } // namespace
 
 int main(int argc, char** argv)
@@ -53,7 +35,7 @@ int main(int argc, char** argv)
         if (job == "load")
             Load(argv[2]);
         else if (job == "text")
-            ReadText(argv[2]);
+            bench::ReadText(argv[2]);
         else
             return 2;
         std::printf("%.3f\n",
