@@ -53,13 +53,14 @@ inline std::vector<TUID> AddTests(TDataBase& db, const std::function<TDBExercise
     return tests;
 }
 
-/// A group of `students` students with their logs at the given tests.
-inline void AddGroup(TDataBase& db, TUID faculty, int number, int students, const std::vector<TUID>& tests)
+/// A group of `students` students with `logEntries` log entries each at the given tests.
+inline void AddGroup(TDataBase& db, TUID faculty, int number, int students, const std::vector<TUID>& tests,
+                     int logEntries = kLogEntries)
 {
     const TUID group = db.AddItem("Группа "_cp + std::to_string(number), faculty);
     for (int s = 0; s < students; ++s) {
         const TUID student = db.AddItem("Студент Фамилия "_cp + std::to_string(std::rand() % 100000), group);
-        for (int e = 0; e < kLogEntries; ++e) {
+        for (int e = 0; e < logEntries; ++e) {
             TDBUsExercises unsolved;
             for (int k = 0; k < e % 5; ++k)
                 unsolved.push_back({1 + k, 1 + (k * 7 + e) % kTasks});

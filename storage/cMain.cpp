@@ -297,6 +297,7 @@ void Compress(const std::uint8_t* src, std::int32_t srcSize, TBitWriter& out)
     out.Put(runs.empty() ? 0 : 1, 1);
 
     Finder->Reset(ParamMaxChain, ParamChainStep);
+    Finder->Prepare(data, n, ParamMaxChain, ParamChainStep);
     TCounter counter(data);
     // Room for a match every 6 bytes: growing would copy them all, while
     // room never used costs no memory.

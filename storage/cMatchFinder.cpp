@@ -1,8 +1,14 @@
 #include "storage/cMatchFinder.h"
 
+#include <sched.h>
+
 #include <algorithm>
+#include <bit>
 #include <cstdlib>
+#include <exception>
 #include <new>
+#include <thread>
+#include <cstdio>
 
 #if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
 #define NERRIK_CML_WIDE_WALK 1
@@ -14,10 +20,21 @@ namespace nerrik::cml {
 namespace {
 
 bool WideAllowed = true;
+unsigned ThreadCount = 0;
 
-int CommonLength(const std::uint8_t* a, const std::uint8_t* b, int limit)
+// The processors this process may run on.
+unsigned Processors()
 {
-    int i = 0;
+    cpu_set_t set;
+    if (sched_getaffinity(0, sizeof set, &set) == 0)
+        return unsigned(CPU_COUNT(&set));
+    return std::thread::hardware_concurrency();
+}
+
+
+int CommonLength(const std::uint8_t* a, const std::uint8_t* b, int from, int limit)
+{
+    int i = from;
     while (i + 8 <= limit) {
         std::uint64_t x;
         std::uint64_t y;
@@ -65,7 +82,7 @@ struct TScan {
         else if (data[q + best] != here[best])
             return true;
         else
-            length = CommonLength(here, data + q, limit);
+            length = CommonLength(here, data + q, 0, limit);
         if (length > best) {
             best = length;
             found = q;
@@ -145,6 +162,11 @@ void AllowWideWalk(bool allowed)
     WideAllowed = allowed;
 }
 
+void UseThreads(unsigned count)
+{
+    ThreadCount = count;
+}
+
 TMatchFinder::TMatchFinder(std::uint64_t budget, std::uint32_t chainStep)
     : budget_(budget), initialCapacity_(std::uint32_t(std::min<std::uint64_t>(budget / 65536, chainStep)))
 {
@@ -182,87 +204,187 @@ void TMatchFinder::Reset(std::uint32_t maxChain, std::uint32_t chainStep)
     }
     PrepareScan(maxChain, chainStep);
     wide_ = WideAllowed && WideWalkAvailable();
-    if (scanSlots_ == 0 && prev3_.empty()) {
-        for (int level = 0; level < kLevels; ++level) {
-            heads_[level].resize(std::size_t(1) << kChainHashBits);
-            prevs_[level].resize(kPrevMask + 1);
-        }
-        head3_.resize(std::size_t(1) << kChainHashBits);
-        prev3_.resize(kPrevMask + 1);
-    }
     Clear();
 }
 
 void TMatchFinder::Search(const std::uint8_t* data, std::int32_t n, std::int32_t p, int& bestLength,
                           std::int32_t& bestPos, int beat) const
 {
+    if (scanSlots_ == 0) {
+        const std::uint32_t match = matches_[std::size_t(p)];
+        bestLength = int(match >> 19) + 1;
+        bestPos = match == 0 ? -1 : p - std::int32_t(match & 0x7FFFF);
+        return;
+    }
     bestLength = 1;
     bestPos = -1;
     const int limit = int(std::min<std::int32_t>(kMaxMatch, n - p));
-    if (limit < 8) {
+    if (limit < 8)
         RingSearch(data, n, p, bestLength, bestPos);
-        return;
-    }
-    if (scanSlots_ != 0) {
+    else
         ScanSearch(data, n, p, bestLength, bestPos, beat);
+}
+
+/// The trees of one thread: a root per pair of first bytes, and the smaller
+/// and the larger child of each position, by position modulo the slots.
+struct TMatchFinder::TTrees {
+    std::vector<std::int32_t> roots;
+    std::vector<std::array<std::int32_t, 2>> sons;
+    std::uint32_t mask = 0;
+    std::uint64_t grown = 0; // ring memory added
+};
+
+void TMatchFinder::Prepare(const std::uint8_t* data, std::int32_t n, std::uint32_t maxChain, std::uint32_t chainStep)
+{
+    if (scanSlots_ != 0)
         return;
+    matches_.assign(std::size_t(n), 0);
+    // Rings grow only once full, so a pass adds at most a step per ring and
+    // an entry per position. Within that the budget cannot decide a growth,
+    // and each ring grows as its own positions alone decide: rings, and the
+    // trees beside them, may then be filled apart, a set of them per thread.
+    const bool budgetFree = inUse_ + 4 * (std::uint64_t(n) + std::uint64_t(kBuckets) * chainStep) < budget_;
+    unsigned threads = 1;
+    if (budgetFree && n >= kThreadedSize)
+        threads = ThreadCount != 0 ? std::min(ThreadCount, 64u) : std::clamp(Processors(), 1u, 4u);
+    std::vector<std::uint8_t> owners(kBuckets, 0);
+    if (threads > 1) {
+        // Buckets by their number of positions, largest first, each to the
+        // thread with the fewest so far.
+        std::vector<std::uint32_t> counts(kBuckets, 0);
+        for (std::int32_t p = 0; p + 1 < n; ++p)
+            ++counts[std::size_t(Hash(data + p))];
+        std::vector<int> order(kBuckets);
+        for (int b = 0; b < kBuckets; ++b)
+            order[std::size_t(b)] = b;
+        std::sort(order.begin(), order.end(),
+                  [&](int x, int y) { return counts[std::size_t(x)] > counts[std::size_t(y)]; });
+        std::vector<std::uint64_t> load(threads, 0);
+        for (const int b : order) {
+            const auto least = std::size_t(std::min_element(load.begin(), load.end()) - load.begin());
+            owners[std::size_t(b)] = std::uint8_t(least);
+            load[least] += counts[std::size_t(b)];
+        }
     }
-    const int b = Hash(data + p);
+    std::vector<TTrees> trees(threads);
+    std::vector<std::exception_ptr> failures(threads);
+    const auto fill = [&](unsigned t) {
+        try {
+            FillTrees(trees[t], data, n, maxChain, chainStep, owners.data(), std::uint8_t(t), budgetFree);
+        } catch (...) {
+            failures[t] = std::current_exception();
+        }
+    };
+    std::vector<std::thread> helpers;
+    for (unsigned t = 1; t < threads; ++t)
+        helpers.emplace_back(fill, t);
+    fill(0);
+    for (auto& helper : helpers)
+        helper.join();
+    for (unsigned t = 0; t < threads; ++t) {
+        if (failures[t])
+            std::rethrow_exception(failures[t]);
+        if (budgetFree)
+            inUse_ += trees[t].grown;
+    }
+}
+
+void TMatchFinder::FillTrees(TTrees& trees, const std::uint8_t* data, std::int32_t n, std::uint32_t maxChain,
+                             std::uint32_t chainStep, const std::uint8_t* owners, std::uint8_t self, bool budgetFree)
+{
+    trees.roots.assign(65536, -1);
+    trees.sons.resize(std::min<std::uint32_t>(kTreeSlots, std::bit_ceil(std::uint32_t(std::max(n, 1)))));
+    trees.mask = std::uint32_t(trees.sons.size()) - 1;
+    std::uint64_t& inUse = budgetFree ? trees.grown : inUse_;
+    for (std::int32_t p = 0; p + 1 < n; ++p) {
+        const int b = Hash(data + p);
+        if (owners[b] != self)
+            continue;
+        matches_[std::size_t(p)] = TreeInsert(trees, data, n, p, b);
+        RingInsert(b, p, maxChain, chainStep, inUse, budgetFree);
+    }
+}
+
+/// Enters p into the tree of its first two bytes and gives what a walk over
+/// p's ring would find, in the form of matches_.
+///
+/// Each tree orders its positions by the text that follows them, cut at the
+/// longest match length (or at the end of the data, a shorter text coming
+/// first), and keeps newer positions above older ones: p enters as the root
+/// and the path from the old root is split into its two subtrees. Positions
+/// whose texts share the first L bytes with p's lie side by side in that
+/// order, so the newest of them lies on the path; the path thus meets the
+/// newest of the longest matches. Positions below the ring's reach, the
+/// oldest, lie at the bottom and are cut off as the path meets them; one
+/// whose cut text equals p's is older than p and never wins again, so p takes
+/// its place.
+std::uint32_t TMatchFinder::TreeInsert(TTrees& trees, const std::uint8_t* data, std::int32_t n, std::int32_t p,
+                                       int b) const
+{
+    // The ring's candidates: its positions from the oldest one on, within the window.
+    std::int32_t lower = p;
     const std::int32_t* ring = rings_[b];
     const std::uint32_t newest = newest_[b];
-    std::int32_t oldest;
     if (wrapped_[b])
-        oldest = ring[newest + 1 == capacity_[b] ? 0 : newest + 1];
+        lower = ring[newest + 1 == capacity_[b] ? 0 : newest + 1];
     else if (newest != 0)
-        oldest = ring[1];
-    else
-        return;
-    const std::int32_t lower = std::max(oldest, p - kWindow);
-    const std::uint8_t* here = data + p;
-    std::uint32_t head;
-    std::memcpy(&head, here, 4);
+        lower = ring[1];
+    lower = std::max(lower, p - kWindow);
 
-    int best = 1;
+    const std::uint8_t* here = data + p;
+    const int limit = int(std::min<std::int32_t>(kMaxMatch, n - p));
+    std::int32_t& root = trees.roots[(std::uint32_t(here[0]) << 8) | here[1]];
+    std::int32_t cur = root;
+    root = p;
+    std::array<std::int32_t, 2>& own = trees.sons[std::uint32_t(p) & trees.mask];
+    std::int32_t* smallerSlot = &own[0];
+    std::int32_t* largerSlot = &own[1];
+    int smallerLength = 2; // bytes shared with every position left in the subtree
+    int largerLength = 2;
+    int best = 2;
     std::int32_t found = -1;
-    int level = 0;
-    std::int32_t q = heads_[0][Hash4(here)];
-    while (q >= lower) {
-        const std::uint8_t* there = data + q;
-        const std::int32_t older = prevs_[level][std::size_t(q) & kPrevMask];
-        std::uint32_t theirs;
-        std::memcpy(&theirs, there, 4);
-        if (theirs == head && there[best] == here[best]) {
-            const int length = CommonLength(here, there, limit);
-            if (length > best) {
-                best = length;
-                found = q;
-                if (best == limit)
-                    break;
-                // A longer match shares a longer prefix; q lies on its chain.
-                if (level + 1 < kLevels && kLevelLength[level + 1] <= best) {
-                    while (level + 1 < kLevels && kLevelLength[level + 1] <= best)
-                        ++level;
-                    q = prevs_[level][std::size_t(q) & kPrevMask];
-                    continue;
-                }
-            }
+    for (;;) {
+        if (cur < lower) {
+            *smallerSlot = -1;
+            *largerSlot = -1;
+            break;
         }
-        q = older;
-    }
-    if (best < 4) {
-        for (std::int32_t x = head3_[Hash3(here)]; x >= lower; x = prev3_[std::size_t(x) & kPrevMask])
-            if (data[x] == here[0] && data[x + 1] == here[1] && data[x + 2] == here[2]) {
-                best = 3;
-                found = x;
-                break;
+        std::array<std::int32_t, 2>& sons = trees.sons[std::uint32_t(cur) & trees.mask];
+        // The walk goes on to one of the two; fetching both while this
+        // position is compared hides most of the wait for memory.
+        for (const std::int32_t son : sons)
+            if (son >= lower) {
+                __builtin_prefetch(&trees.sons[std::uint32_t(son) & trees.mask]);
+                __builtin_prefetch(data + son + std::min(smallerLength, largerLength));
             }
+        const std::uint8_t* there = data + cur;
+        const int length = CommonLength(here, there, std::min(smallerLength, largerLength), limit);
+        if (length > best) {
+            best = length;
+            found = cur;
+        }
+        if (length == kMaxMatch) {
+            *smallerSlot = sons[0];
+            *largerSlot = sons[1];
+            break;
+        }
+        if (length < limit && there[length] < here[length]) {
+            *smallerSlot = cur;
+            smallerSlot = &sons[1];
+            cur = *smallerSlot;
+            smallerLength = length;
+        } else {
+            *largerSlot = cur;
+            largerSlot = &sons[0];
+            cur = *largerSlot;
+            largerLength = length;
+        }
     }
-    if (best < 3 && p - 1 >= lower && here[-1] == here[0] && here[0] == here[1]) {
+    if (found < 0 && p > 0 && here[-1] == here[0] && here[0] == here[1]) {
         best = 2;
         found = p - 1;
     }
-    bestLength = best;
-    bestPos = found;
+    return found < 0 ? 0 : (std::uint32_t(best - 1) << 19) | std::uint32_t(p - found);
 }
 
 /// Rings small enough are walked directly, each entry first judged by the
@@ -351,7 +473,7 @@ void TMatchFinder::RingSearch(const std::uint8_t* data, std::int32_t n, std::int
         std::memcpy(&theirs, there, 2);
         if (theirs != head || there[best] != here[best])
             continue;
-        const int length = CommonLength(here, there, limit);
+        const int length = CommonLength(here, there, 0, limit);
         if (length > best && (length > 2 || q == p - 1)) {
             best = length;
             found = q;
@@ -367,9 +489,6 @@ void TMatchFinder::Clear()
 {
     newest_.fill(0);
     wrapped_.fill(false);
-    for (auto& heads : heads_)
-        std::fill(heads.begin(), heads.end(), -1);
-    std::fill(head3_.begin(), head3_.end(), -1);
 }
 
 } // namespace nerrik::cml

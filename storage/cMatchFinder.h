@@ -23,6 +23,11 @@ bool WideWalkAvailable();
 /// Both walks find the same matches; tests compare them.
 void AllowWideWalk(bool allowed);
 
+/// Where rings are long, large texts have their matches found on this many
+/// threads, or on one per processor (up to four) when 0, the default. Every
+/// count finds the same matches; tests compare them.
+void UseThreads(unsigned count);
+
 /// 16384 rings of input positions, one per 14-bit hash of two bytes. Each ring
 /// holds positions oldest to newest up to its newest index and grows by the
 /// chain step while the chain limit and the memory budget allow.
@@ -31,6 +36,10 @@ void AllowWideWalk(bool allowed);
 /// moves to a block of its own. Until a ring wraps, its entry 0 stands empty;
 /// a flag says so rather than a mark in the entry, so that a pass touches the
 /// memory of the rings it uses and no other: a text uses a few hundred.
+///
+/// Small rings are walked entry by entry. Long ones are not: there a ring
+/// only says how far back its candidates reach, and a binary tree per pair
+/// of first bytes finds the longest of them (see TreeInsert).
 class TMatchFinder {
 public:
     TMatchFinder(std::uint64_t budget, std::uint32_t chainStep);
@@ -44,61 +53,34 @@ public:
 
     static int Hash(const std::uint8_t* d) { return ((d[0] & 127) << 7) ^ d[1]; }
 
+    /// Before a pass over data: where the rings are long, finds the match of
+    /// every position at once, on several threads when the text is large, and
+    /// fills the rings as the insertions of the pass would; Insert then has
+    /// nothing left to do.
+    void Prepare(const std::uint8_t* data, std::int32_t n, std::uint32_t maxChain, std::uint32_t chainStep);
+
+    /// Every position with a following byte is inserted, in order, once; a
+    /// search at p comes before p's insertion.
     // Here with its growth rather than beside the search: the parse inserts
     // every position, and a call the compiler cannot see into costs each one.
     void Insert(const std::uint8_t* data, std::int32_t n, std::int32_t p, std::uint32_t maxChain,
                 std::uint32_t chainStep)
     {
-        const int b = Hash(data + p);
-        std::uint32_t k = newest_[b] + 1;
-        if (k == capacity_[b]) {
-            if (capacity_[b] < maxChain && inUse_ < budget_) {
-                Grow(b, chainStep);
-            } else {
-                k = 0;
-                wrapped_[b] = true;
-            }
-        }
-        rings_[b][k] = p;
-        newest_[b] = k;
-        if (scanSlots_ != 0) {
-            std::uint64_t& prefix = prefixes_[std::size_t(b) * scanSlots_ + k];
-            if (p + 8 <= n) {
-                std::memcpy(&prefix, data + p, 8);
-            } else {
-                prefix = 0;
-                std::memcpy(&prefix, data + p, std::size_t(n - p));
-            }
+        if (scanSlots_ == 0)
             return;
-        }
-        if (p + 3 < n)
-            Link(0, Hash4(data + p), p);
-        std::uint64_t h = 0;
-        for (int level = 1; level < kLevels && p + kLevelLength[level] <= n; ++level) {
-            for (int i = kLevelLength[level - 1] & ~7; i < kLevelLength[level]; i += 8) {
-                std::uint64_t w;
-                std::memcpy(&w, data + p + i, 8);
-                h = (h ^ w) * 0x9E3779B97F4A7C15ull;
-            }
-            Link(level, std::uint32_t(h >> (64 - kChainHashBits)), p);
-        }
-        if (p + 2 < n) {
-            std::int32_t& head = head3_[Hash3(data + p)];
-            prev3_[std::size_t(p) & kPrevMask] = head;
-            head = p;
+        const int b = Hash(data + p);
+        const std::uint32_t k = RingInsert(b, p, maxChain, chainStep, inUse_, false);
+        std::uint64_t& prefix = prefixes_[std::size_t(b) * scanSlots_ + k];
+        if (p + 8 <= n) {
+            std::memcpy(&prefix, data + p, 8);
+        } else {
+            prefix = 0;
+            std::memcpy(&prefix, data + p, std::size_t(n - p));
         }
     }
 
     /// Longest match for p among the ring's candidates, the newest on a tie;
     /// length 1 when none. A length-2 match counts only at distance 1.
-    ///
-    /// The ring fixes which positions are candidates: those of its bucket
-    /// from its oldest entry on, within the window. Rather than comparing
-    /// each of them, the search follows chains of positions whose first 4
-    /// (or 3) bytes hash alike, moving to the chain of a longer prefix as the
-    /// best length grows. Each chain holds every older position that shares
-    /// its prefix, so the walk meets every candidate that could still win,
-    /// newest first, and finds the same match.
     /// A caller that needs only a match longer than `beat` may pass it; then
     /// any shorter result stands for "none".
     void Search(const std::uint8_t* data, std::int32_t n, std::int32_t p, int& bestLength, std::int32_t& bestPos,
@@ -106,30 +88,9 @@ public:
 
 private:
     static constexpr int kBuckets = 16384;
-    static constexpr std::size_t kPrevMask = (std::size_t(1) << 19) - 1; // more than the window
-    static constexpr int kChainHashBits = 16;
     static constexpr std::uint32_t kScanSlots = 256;
-    static constexpr int kLevels = 5;
-    static constexpr std::array<int, kLevels> kLevelLength = {4, 8, 16, 32, 64}; // prefix of each chain
-
-    void Link(int level, std::uint32_t hash, std::int32_t p)
-    {
-        std::int32_t& head = heads_[level][hash];
-        prevs_[level][std::size_t(p) & kPrevMask] = head;
-        head = p;
-    }
-
-    static std::uint32_t Hash4(const std::uint8_t* d)
-    {
-        std::uint32_t v;
-        std::memcpy(&v, d, 4);
-        return (v * 2654435761u) >> (32 - kChainHashBits);
-    }
-    static std::uint32_t Hash3(const std::uint8_t* d)
-    {
-        const std::uint32_t v = d[0] | (std::uint32_t(d[1]) << 8) | (std::uint32_t(d[2]) << 16);
-        return (v * 2654435761u) >> (32 - kChainHashBits);
-    }
+    static constexpr std::uint32_t kTreeSlots = std::uint32_t(1) << 19; // more than the window
+    static constexpr std::int32_t kThreadedSize = 1 << 18;              // smaller texts take one thread
 
     void PrepareScan(std::uint32_t maxChain, std::uint32_t chainStep);
     // Inline, so that Search takes them in: it runs for nearly every position.
@@ -137,8 +98,31 @@ private:
                            std::int32_t& bestPos, int beat) const;
     inline void RingSearch(const std::uint8_t* data, std::int32_t n, std::int32_t p, int& bestLength,
                            std::int32_t& bestPos) const;
+    struct TTrees;
+    std::uint32_t TreeInsert(TTrees& trees, const std::uint8_t* data, std::int32_t n, std::int32_t p, int b) const;
+    void FillTrees(TTrees& trees, const std::uint8_t* data, std::int32_t n, std::uint32_t maxChain,
+                   std::uint32_t chainStep, const std::uint8_t* owners, std::uint8_t self, bool budgetFree);
 
-    void Grow(int b, std::uint32_t chainStep)
+    // The ring's index that p now occupies. Growth is counted in inUse; a
+    // caller that knows the budget cannot run out this pass says so.
+    std::uint32_t RingInsert(int b, std::int32_t p, std::uint32_t maxChain, std::uint32_t chainStep,
+                             std::uint64_t& inUse, bool budgetFree)
+    {
+        std::uint32_t k = newest_[b] + 1;
+        if (k == capacity_[b]) {
+            if (capacity_[b] < maxChain && (budgetFree || inUse < budget_)) {
+                Grow(b, chainStep, inUse);
+            } else {
+                k = 0;
+                wrapped_[b] = true;
+            }
+        }
+        rings_[b][k] = p;
+        newest_[b] = k;
+        return k;
+    }
+
+    void Grow(int b, std::uint32_t chainStep, std::uint64_t& inUse)
     {
         const std::uint32_t wanted = capacity_[b] + chainStep;
         if (wanted > allocated_[b]) {
@@ -153,7 +137,7 @@ private:
             allocated_[b] = wanted;
         }
         capacity_[b] = wanted;
-        inUse_ += 4 * std::uint64_t(chainStep);
+        inUse += 4 * std::uint64_t(chainStep);
     }
 
     void Clear();
@@ -164,11 +148,9 @@ private:
     std::array<std::uint32_t, kBuckets> newest_;
     std::array<bool, kBuckets> wrapped_; // entry 0 holds a position
     std::int32_t* slab_;                 // the rings of the initial size
-    // The chains, made on the first pass that searches through them.
-    std::array<std::vector<std::int32_t>, kLevels> heads_;
-    std::array<std::vector<std::int32_t>, kLevels> prevs_;
-    std::vector<std::int32_t> head3_;
-    std::vector<std::int32_t> prev3_;
+    // Where the rings are long: the match of every position, found by
+    // Prepare; distance in bits 0..18, length - 1 in bits 19..28.
+    std::vector<std::uint32_t> matches_;
     std::unique_ptr<std::uint64_t[]> prefixes_; // beside the rings while they are walked directly
     std::uint32_t prefixSlots_ = 0;             // entries per ring in prefixes_
     std::uint32_t scanSlots_ = 0;               // the same while walking directly, else 0

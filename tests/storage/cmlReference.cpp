@@ -1,10 +1,10 @@
 #include "cmlReference.h"
 
-#include <gtest/gtest.h>
 
 #include <algorithm>
 #include <limits>
 #include <map>
+#include <stdexcept>
 
 namespace cmlref {
 
@@ -57,8 +57,7 @@ int ReadSymbol(BitSource& in, const std::map<std::pair<int, std::uint32_t>, int>
         if (it != codes.end())
             return it->second;
     }
-    ADD_FAILURE() << "no symbol";
-    return -1;
+    throw std::runtime_error("no symbol");
 }
 
 std::vector<int> ReadList(BitSource& in, const std::map<std::pair<int, std::uint32_t>, int>& cl, int count)

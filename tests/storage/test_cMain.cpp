@@ -724,6 +724,39 @@ Bytes StudentsShape(std::size_t n)
     return ToBytes(s);
 }
 
+/// Copies of one block of 3000 bytes, each with a few bytes changed: matches
+/// at the longest length, and equal texts at many distances, the newest of
+/// which must win.
+Bytes Copies()
+{
+    std::mt19937 rng(11);
+    const Bytes block = RandomBytes(3000, 12, 32);
+    Bytes out;
+    while (out.size() < 420000) {
+        Bytes copy = block;
+        for (int k = 0; k < 3; ++k)
+            copy[rng() % copy.size()] = std::uint8_t(rng());
+        out.insert(out.end(), copy.begin(), copy.end());
+    }
+    return out;
+}
+
+/// "ab" over and over with a byte changed now and then: two buckets hold far
+/// more positions than a ring of the longest chain, so their rings wrap
+/// inside the window.
+Bytes PeriodTwo()
+{
+    std::mt19937 rng(12);
+    Bytes out;
+    for (int i = 0; i < 200000; ++i) {
+        out.push_back('a');
+        out.push_back('b');
+    }
+    for (int k = 0; k < 40; ++k)
+        out[rng() % out.size()] = std::uint8_t('c' + rng() % 3);
+    return out;
+}
+
 } // namespace
 
 TEST(CmlCompress, ChoosesAsThePlainRingWalk)
@@ -764,6 +797,7 @@ TEST(CmlCompress, ChoosesAsThePlainRingWalk)
     Bytes far = RandomBytes(400000, 9, 64); // repeats reach beyond the window
     std::copy(far.begin() + 1000, far.begin() + 5000, far.end() - 4000);
     std::copy(far.begin() + 9000, far.begin() + 9100, far.end() - 393216 + 9000);
+    std::copy(far.begin() + 20000, far.begin() + 20100, far.end() - 393217 + 20000);
 
     const Case cases[] = {
         {"short", ToBytes("abracadabra abracadabra abracadabra")},
@@ -775,6 +809,9 @@ TEST(CmlCompress, ChoosesAsThePlainRingWalk)
         {"fibonacci", ToBytes(fibonacci)},
         {"random", RandomBytes(40000, 8)},
         {"far", far},
+        {"copies", Copies()},
+        {"period two", PeriodTwo()},
+        {"long students", StudentsShape(300000)},
     };
     struct Setting {
         std::uint32_t flags, memoryKB, maxChain, step;
@@ -815,5 +852,25 @@ TEST(CmlCompress, ChoosesAsThePlainRingWalk)
             const std::vector<Token> expected = RefParse(parsed.data, finder, parsed.header);
             ASSERT_EQ(parsed.tokens.size(), expected.size());
             EXPECT_TRUE(parsed.tokens == expected);
+        }
+}
+
+TEST(CmlCompress, ThreadsOfTheFinderWriteOneStream)
+{
+    const Bytes inputs[] = {StudentsShape(300000), Copies(), PeriodTwo()};
+    const std::uint32_t chains[][2] = {{65408, 128}, {300, 7}};
+    for (const auto& input : inputs)
+        for (const auto& chain : chains) {
+            std::vector<Bytes> streams;
+            for (const unsigned threads : {1u, 2u, 3u}) {
+                cml::UseThreads(threads);
+                ASSERT_TRUE(Init(CML_MAXCHAIN | CML_CHAINSTEP, 0, chain[0], chain[1]));
+                streams.push_back(Compress(input));
+                CmlDone();
+            }
+            cml::UseThreads(0);
+            EXPECT_TRUE(streams[0] == streams[1]);
+            EXPECT_TRUE(streams[0] == streams[2]);
+            ExpectRoundTrip(input, streams[0]);
         }
 }

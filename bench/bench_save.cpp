@@ -1,0 +1,157 @@
+// The compressed save of the students file, which the testing window makes
+// after every attempt, on a course of 1,000 students with 30 log entries and a
+// faculty of 10,000 with 50; beside it the plain save, the load of both forms,
+// the tests file (compressed with the short chain) and the codec's memory.
+
+#include "base/uText.h"
+#include "bench/benchDataBase.h"
+#include "storage/cMain.h"
+#include "storage/uDataBase.h"
+#include "storage/uDataFile.h"
+
+#include <benchmark/benchmark.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+namespace {
+
+using namespace nerrik;
+namespace fs = std::filesystem;
+
+struct TShape {
+    int faculties;
+    int logEntries;
+};
+
+// Argument 0: 1,000 students × 30 entries; 1: 10,000 × 50.
+constexpr TShape kShapes[] = {{1, 30}, {10, 50}};
+
+void Fill(TDataBase& db, const TShape& shape)
+{
+    const auto tests = bench::AddTests(db, [](int, int, int k) { return bench::RandomTask(k); });
+    for (int f = 0; f < shape.faculties; ++f) {
+        const TUID faculty = db.AddFaculty("Факультет "_cp + std::to_string(f));
+        for (int g = 0; g < 20; ++g)
+            bench::AddGroup(db, faculty, g, 50, tests, shape.logEntries);
+    }
+}
+
+struct TFolder {
+    TFolder() : path(fs::temp_directory_path() / ("nerrik_bench_save_" + std::to_string(::getpid())))
+    {
+        fs::remove_all(path);
+        fs::create_directories(path);
+    }
+    ~TFolder() { fs::remove_all(path); }
+    std::string Dir() const { return path.string() + "/"; }
+    fs::path path;
+};
+
+TDataBase& Database(int shape)
+{
+    static TFolder folder;
+    static TDataBase* made[2] = {nullptr, nullptr};
+    if (made[shape] == nullptr) {
+        made[shape] = new TDataBase(folder.Dir());
+        Fill(*made[shape], kShapes[shape]);
+    }
+    return *made[shape];
+}
+
+void StudentsSave(benchmark::State& state, bool compress)
+{
+    TDataBase& db = Database(int(state.range(0)));
+    db.Settings.Compression = compress;
+    for (auto _ : state)
+        db.Save(SaveStudents);
+    state.counters["text MB"] = db.Settings.StudentsSize / 1048576.0;
+    state.counters["file MB"] = db.StudentsFileSize / 1048576.0;
+}
+
+void BM_StudentsSaveCompressed(benchmark::State& state)
+{
+    StudentsSave(state, true);
+}
+void BM_StudentsSavePlain(benchmark::State& state)
+{
+    StudentsSave(state, false);
+}
+BENCHMARK(BM_StudentsSaveCompressed)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_StudentsSavePlain)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+void Load(benchmark::State& state, bool compress)
+{
+    TDataBase& db = Database(int(state.range(0)));
+    db.Settings.Compression = compress;
+    db.Save(SaveSettings | SaveStudents | SaveTests);
+    for (auto _ : state) {
+        TDataBase loaded(db.Dir());
+        loaded.Load();
+        benchmark::DoNotOptimize(loaded.Faculties().size());
+    }
+}
+
+void BM_LoadCompressed(benchmark::State& state)
+{
+    Load(state, true);
+}
+void BM_LoadPlain(benchmark::State& state)
+{
+    Load(state, false);
+}
+BENCHMARK(BM_LoadCompressed)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_LoadPlain)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+void BM_TestsSaveCompressed(benchmark::State& state)
+{
+    TDataBase& db = Database(0);
+    db.Settings.Compression = true;
+    for (auto _ : state)
+        db.Save(SaveTests);
+    state.counters["text MB"] = db.Settings.TestsSize / 1048576.0;
+}
+BENCHMARK(BM_TestsSaveCompressed)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// Peak memory of one compression of the students text with the long chain,
+// measured in a child process whose peak before it is the text alone.
+void BM_CodecMemory(benchmark::State& state)
+{
+    const std::string text = Database(int(state.range(0))).StudentsText();
+    double ratio = 0;
+    for (auto _ : state) {
+        int fd[2];
+        if (::pipe(fd) != 0)
+            state.SkipWithError("pipe");
+        const pid_t child = ::fork();
+        if (child == 0) {
+            ::close(fd[0]);
+            rusage before{};
+            ::getrusage(RUSAGE_SELF, &before);
+            TDataFileInfo info;
+            EncodeDataFile(std::string_view(text), true, 65408, info, kStudentsFile);
+            rusage after{};
+            ::getrusage(RUSAGE_SELF, &after);
+            const long grown = after.ru_maxrss - before.ru_maxrss; // KB
+            if (::write(fd[1], &grown, sizeof grown) != sizeof grown)
+                std::_Exit(1);
+            std::_Exit(0);
+        }
+        ::close(fd[1]);
+        long grown = 0;
+        if (::read(fd[0], &grown, sizeof grown) != sizeof grown)
+            state.SkipWithError("child");
+        ::close(fd[0]);
+        ::waitpid(child, nullptr, 0);
+        ratio = double(grown) * 1024 / double(text.size());
+    }
+    state.counters["peak / text"] = ratio;
+}
+BENCHMARK(BM_CodecMemory)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+} // namespace
