@@ -29,7 +29,7 @@ namespace {
 
 constexpr int kClientWidth = 464;
 constexpr int kClientHeight = 327;
-constexpr int kGroupWidth = kClientWidth - 8;
+constexpr int kMemoHeight = 60;
 constexpr int kValueColumnWidth = 127;
 constexpr int kNameColumnWidth = 64;
 constexpr int kGridRowHeight = 18;
@@ -79,21 +79,16 @@ TEx02CForm::TEx02CForm(QWidget* owner)
 
     GroupBox1 = new QGroupBox(QStringLiteral(" Текст задания "), this);
     GroupBox1->setObjectName(QStringLiteral("GroupBox1"));
-    GroupBox1->setGeometry(4, 4, kGroupWidth, 117);
     TextMemo = new TTaskMemo(GroupBox1);
     TextMemo->setObjectName(QStringLiteral("TextMemo"));
-    TextMemo->setGeometry(8, 18, kGroupWidth - 16, 60);
     TextMemo->setToolTip(QStringLiteral("Введите в это поле текст задания"));
     PictureButton = MakeButton(GroupBox1, "PictureButton", QStringLiteral("Изображение..."),
                                QStringLiteral("Нажмите эту кнопку, чтобы добавить или удалить изображение к "
                                               "тексту задания"));
-    PictureButton->move(kGroupWidth - 8 - PictureButton->width(), 84);
     Connect(PictureButton, &QPushButton::clicked, this, &TEx02CForm::PictureButtonClick);
 
     GroupBox2 = new QGroupBox(QStringLiteral(" Параметры контроля решения "), this);
     GroupBox2->setObjectName(QStringLiteral("GroupBox2"));
-    GroupBox2->setGeometry(4, 125, kGroupWidth, 166);
-
     SetsLabel = MakeLabel(GroupBox2, "SetsLabel", QStringLiteral("Наборов данных:"));
     SetsComboBox = MakeList(GroupBox2, "SetsComboBox", QStringLiteral("Выберите желаемое количество наборов данных"),
                             kEx02MaxSets);
@@ -115,32 +110,7 @@ TEx02CForm::TEx02CForm(QWidget* owner)
     CycleLimitEdit->setValidator(new Cp1251Validator(CycleLimitEdit));
     CycleLimitEdit->installEventFilter(this);
 
-    // The left column: a label and its control a row, the controls lined up
-    // behind the widest label; the set's own two rows stand apart from the counts.
-    const std::pair<QLabel*, QWidget*> rows[] = {{SetsLabel, SetsComboBox},
-                                                 {InputsLabel, InputsComboBox},
-                                                 {OutputsLabel, OutputsComboBox},
-                                                 {SetLabel, SetComboBox},
-                                                 {CycleLimitLabel, CycleLimitEdit}};
-    int labelWidth = 0;
-    for (const auto& [label, control] : rows)
-        labelWidth = std::max(labelWidth, label->width());
-    const int controlLeft = std::max(130, 12 + labelWidth + 8);
-    const int controlWidth =
-        std::max(96, SetComboBox->fontMetrics().horizontalAdvance(QStringLiteral("Набор №10")) + 40);
-    int y = 20;
-    for (std::size_t i = 0; i < std::size(rows); ++i) {
-        const auto& [label, control] = rows[i];
-        if (i == 3)
-            y += 12;
-        control->setGeometry(controlLeft, y, controlWidth, 23);
-        label->move(12, y + (23 - label->height()) / 2);
-        y += 28;
-    }
-
-    const int gridLeft = controlLeft + controlWidth + 16;
     RegistersLabel = MakeLabel(GroupBox2, "RegistersLabel", QStringLiteral("Регистры и значения:"));
-    RegistersLabel->move(gridLeft, 18);
     RegistersGrid = new QTableWidget(GroupBox2);
     RegistersGrid->setObjectName(QStringLiteral("RegistersGrid"));
     RegistersGrid->setToolTip(
@@ -159,30 +129,16 @@ TEx02CForm::TEx02CForm(QWidget* owner)
     RegistersGrid->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     RegistersGrid->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     RegistersGrid->setWordWrap(false);
-    const int frame = 2 * RegistersGrid->frameWidth();
-    RegistersGrid->setGeometry(gridLeft, 36,
-                               kNameColumnWidth + kValueColumnWidth + frame +
-                                   RegistersGrid->verticalScrollBar()->sizeHint().width(),
-                               7 * kGridRowHeight + frame);
     RegistersGrid->installEventFilter(this);
     Connect(RegistersGrid, &QTableWidget::cellDoubleClicked, this, [this](int row) { EditRegister(row); });
-
-    // Where Linux fonts are wider the arrangement stays and the window grows.
-    const int width = std::max(kClientWidth, 4 + RegistersGrid->geometry().right() + 10 + 4);
-    GroupBox1->resize(width - 8, GroupBox1->height());
-    TextMemo->resize(width - 24, TextMemo->height());
-    PictureButton->move(width - 16 - PictureButton->width(), PictureButton->y());
-    GroupBox2->resize(width - 8, GroupBox2->height());
 
     SaveButton = MakeButton(this, "SaveButton", QStringLiteral("Сохранить"),
                             QStringLiteral("Сохранение изменений и выход из редактора задания"));
     CancelButton = MakeButton(this, "CancelButton", QStringLiteral("Отмена"),
                               QStringLiteral("Выход из редактора задания без сохранения изменений"));
-    CancelButton->move(width - 4 - CancelButton->width(), kClientHeight - 4 - 25);
-    SaveButton->move(CancelButton->x() - 6 - SaveButton->width(), CancelButton->y());
     Connect(SaveButton, &QPushButton::clicked, this, &TEx02CForm::SaveButtonClick);
     Connect(CancelButton, &QPushButton::clicked, this, &QDialog::reject);
-    setFixedSize(width, kClientHeight);
+    Arrange();
 
     for (QComboBox* list : {SetsComboBox, InputsComboBox, OutputsComboBox})
         Connect(list, &QComboBox::currentIndexChanged, this, [this] {
@@ -195,6 +151,61 @@ TEx02CForm::TEx02CForm(QWidget* owner)
     });
 
     LoadTask({});
+}
+
+void TEx02CForm::Arrange()
+{
+    // The window is drawn to 464 x 327; where a style draws group titles
+    // taller or a font is wider, the arrangement stays and the window grows.
+    const int top1 = std::max(18, GroupBox1->contentsMargins().top() + 2);
+    TextMemo->move(8, top1);
+    PictureButton->move(0, top1 + kMemoHeight + 6);
+
+    const std::pair<QLabel*, QWidget*> rows[] = {{SetsLabel, SetsComboBox},
+                                                 {InputsLabel, InputsComboBox},
+                                                 {OutputsLabel, OutputsComboBox},
+                                                 {SetLabel, SetComboBox},
+                                                 {CycleLimitLabel, CycleLimitEdit}};
+    int labelWidth = 0;
+    for (const auto& [label, control] : rows)
+        labelWidth = std::max(labelWidth, label->width());
+    const int controlLeft = std::max(130, 12 + labelWidth + 8);
+    const int controlWidth =
+        std::max(96, SetComboBox->fontMetrics().horizontalAdvance(QStringLiteral("Набор №10")) + 40);
+    // A label and its control a row, the set's own two rows apart from the counts.
+    const int top2 = std::max(20, GroupBox2->contentsMargins().top() + 4);
+    int y = top2;
+    for (std::size_t i = 0; i < std::size(rows); ++i) {
+        const auto& [label, control] = rows[i];
+        if (i == 3)
+            y += 12;
+        control->setGeometry(controlLeft, y, controlWidth, 23);
+        label->move(12, y + (23 - label->height()) / 2);
+        y += 28;
+    }
+    const int rowsBottom = y - 5;
+
+    const int gridLeft = controlLeft + controlWidth + 16;
+    RegistersLabel->move(gridLeft, top2 - 2);
+    const int frame = 2 * RegistersGrid->frameWidth();
+    const int gridTop = RegistersLabel->geometry().bottom() + 1 + 3;
+    RegistersGrid->setGeometry(gridLeft, gridTop,
+                               kNameColumnWidth + kValueColumnWidth + frame +
+                                   RegistersGrid->verticalScrollBar()->sizeHint().width(),
+                               std::max(7 * kGridRowHeight + frame, rowsBottom - gridTop));
+
+    const int width = std::max(kClientWidth, 4 + RegistersGrid->geometry().right() + 1 + 10 + 4);
+    const int groupWidth = width - 8;
+    TextMemo->resize(groupWidth - 16, kMemoHeight);
+    PictureButton->move(groupWidth - 8 - PictureButton->width(), PictureButton->y());
+    GroupBox1->setGeometry(4, 4, groupWidth, PictureButton->geometry().bottom() + 1 + 8);
+    const int group2Height = std::max(RegistersGrid->geometry().bottom(), rowsBottom) + 1 + 10;
+    GroupBox2->setGeometry(4, GroupBox1->geometry().bottom() + 1 + 4, groupWidth, group2Height);
+
+    const int height = std::max(kClientHeight, GroupBox2->geometry().bottom() + 1 + 6 + 25 + 5);
+    CancelButton->move(width - 4 - CancelButton->width(), height - 5 - 25);
+    SaveButton->move(CancelButton->x() - 6 - SaveButton->width(), CancelButton->y());
+    setFixedSize(width, height);
 }
 
 void TEx02CForm::LoadTask(const TBlob& Data)
@@ -299,9 +310,9 @@ void TEx02CForm::EditRegister(int Row)
     const int number = input ? Row + 1 : Row - FData.NumInputs + 1;
     std::int64_t& value = input ? set.Inputs[std::size_t(Row)] : set.Outputs[std::size_t(number - 1)];
     QString text = QString::number(value);
+    // The input box puts the colon behind its prompt.
     if (!Dialogs::InputBox(this, QStringLiteral("Изменение значения регистра МНР"),
-                           QStringLiteral("Введите новое значение регистра ") + RegisterName(number) + QLatin1Char(':'),
-                           0, true, text))
+                           QStringLiteral("Введите новое значение регистра ") + RegisterName(number), 0, true, text))
         return;
     if (!ReadEx02RegisterValue(FromQString(text).value_or(std::string()), value)) {
         Dialogs::Message(this, kInputCaption,

@@ -66,6 +66,7 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    void Arrange();
     void CountsChanged();
     /// The set list of the current number of sets, the selection kept where it can be.
     void BuildSetList(int Selected);

@@ -72,11 +72,14 @@ void TEx02TForm::LoadTask(const TBlob& TaskData)
     QString text = ToQString(data.Text);
     text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
     TaskLabel->setText(text);
+    // Where the style draws the group's title taller, the text starts below it.
+    const QMargins frame = GroupBox1->contentsMargins();
+    const int textTop = std::max(kTextTop, frame.top() + 4);
     const int textWidth = kGroupWidth - 22;
     const int textHeight = std::max(TaskLabel->heightForWidth(textWidth), TaskLabel->fontMetrics().height());
-    TaskLabel->setGeometry(11, kTextTop, textWidth, textHeight);
+    TaskLabel->setGeometry(11, textTop, textWidth, textHeight);
 
-    int bottom = kTextTop + textHeight;
+    int bottom = textTop + textHeight;
     const TPictureSlot picture = LoadSinglePictureSlot(data.PictureBlock);
     if (!picture.Empty()) {
         const QPixmap framed = FramedPicture(picture.Image, palette().color(QPalette::Base));
@@ -90,7 +93,7 @@ void TEx02TForm::LoadTask(const TBlob& TaskData)
         TaskImage->hide();
     }
 
-    GroupBox1->setGeometry(kMargin, 4, kGroupWidth, bottom + 8);
+    GroupBox1->setGeometry(kMargin, 4, kGroupWidth, bottom + std::max(8, frame.bottom() + 7));
     MNREditorFrame->move(kMargin, GroupBox1->geometry().bottom() + 1 + 4);
     const int buttons = MNREditorFrame->geometry().bottom() + 1 + 6;
     SkipButton->move(kMargin, buttons);

@@ -120,7 +120,7 @@ private slots:
         QCOMPARE(form->RegistersGrid->toolTip(),
                  QStringLiteral("Выберите нужный регистр и задайте его значение двойным щелчком по его полю"));
         QVERIFY(form->width() >= 464);
-        QCOMPARE(form->height(), 327);
+        QVERIFY(form->height() >= 327);
 
         form->SaveButton->click();
         QCOMPARE(form->result(), int(QDialog::Accepted));
@@ -164,9 +164,9 @@ private slots:
         form->TextMemo->setFocus();
         QVERIFY(script.asked().size() == 3 && script.pending() == 0);
         QCOMPARE(script.asked()[0].caption, QStringLiteral("Изменение значения регистра МНР"));
-        QCOMPARE(script.asked()[0].text, QStringLiteral("Введите новое значение регистра R01:"));
+        QCOMPARE(script.asked()[0].text, QStringLiteral("Введите новое значение регистра R01"));
         QCOMPARE(script.asked()[0].value, QStringLiteral("0"));
-        QCOMPARE(script.asked()[2].text, QStringLiteral("Введите новое значение регистра R02:"));
+        QCOMPARE(script.asked()[2].text, QStringLiteral("Введите новое значение регистра R02"));
 
         form->SaveButton->click();
         TBlob blob;
@@ -300,7 +300,7 @@ private slots:
         form->RegistersGrid->setCurrentCell(2, 0);
         QTest::keyClick(form->RegistersGrid, Qt::Key_Enter);
         QCOMPARE(script.asked().size(), std::size_t(3));
-        QCOMPARE(script.asked()[2].text, QStringLiteral("Введите новое значение регистра R01:"));
+        QCOMPARE(script.asked()[2].text, QStringLiteral("Введите новое значение регистра R01"));
         QVERIFY((Saved(*form).Sets[0].Inputs == std::vector<std::int64_t>{1, 1234}));
     }
 

@@ -57,7 +57,9 @@ private slots:
         QCOMPARE(form->TaskLabel->text(), QStringLiteral("Сложите R1 и R2."));
         QVERIFY(form->TaskLabel->font().bold());
         QVERIFY(form->TaskLabel->wordWrap());
-        QCOMPARE(form->TaskLabel->pos(), QPoint(11, 18));
+        QCOMPARE(form->TaskLabel->x(), 11);
+        QVERIFY(form->TaskLabel->y() >= 18);
+        QVERIFY(form->TaskLabel->y() > form->GroupBox1->contentsMargins().top());
         QCOMPARE(form->TaskLabel->width(), form->GroupBox1->width() - 22);
         QVERIFY(form->TaskImage->isHidden());
         QCOMPARE(form->width(), 440);
