@@ -329,9 +329,11 @@ private slots:
             form->show();
             QVERIFY(QTest::qWaitForWindowExposed(form.get()));
             Dialogs::Script script;
+            // A limit left unfinished in its edit line is not judged on the way out.
+            form->CycleLimitEdit->setFocus();
+            form->CycleLimitEdit->setText(QStringLiteral("12a"));
             if (escape) {
-                form->TextMemo->setFocus();
-                QTest::keyClick(form->TextMemo, Qt::Key_Escape);
+                QTest::keyClick(form->CycleLimitEdit, Qt::Key_Escape);
             } else {
                 form->CancelButton->click();
             }
