@@ -4,6 +4,7 @@
 #include "base/uText.h"
 #include "tasks/choice/fEx01.h"
 #include "turing/fMTSolver.h"
+#include "urm/fEx02.h"
 #include "urm/fMNRSolver.h"
 
 namespace nerrik {
@@ -12,6 +13,8 @@ void RegisterModules()
 {
     RegisterExercise([](QWidget* owner) { return std::make_unique<TEx01>(owner); }, 1, "Ex01Icon",
                      "Задание множественного выбора"_cp);
+    RegisterExercise([](QWidget* owner) { return std::make_unique<TEx02>(owner); }, 2, "Ex02Icon",
+                     "Программа для МНР"_cp);
     RegisterSolver([]() -> QWidget* { return new TMNRSolverForm(); }, "Интерпретатор МНР"_cp, "mnr");
     RegisterSolver([]() -> QWidget* { return new TMTSolverForm(); }, "Интерпретатор МТ"_cp, "mt");
 }

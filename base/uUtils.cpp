@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <limits>
 #include <system_error>
+#include <type_traits>
 
 namespace nerrik {
 
@@ -61,8 +62,12 @@ std::int32_t Max(std::int32_t A, std::int32_t B)
     return A > B ? A : B;
 }
 
-bool TryTextToInt(std::string_view Text, std::int32_t& Value)
+namespace {
+
+// The rules of both integer readers; hexadecimal may use every bit of TInt.
+template <class TInt> bool TryTextToInteger(std::string_view Text, TInt& Value)
 {
+    using TUnsigned = std::make_unsigned_t<TInt>;
     std::size_t i = 0;
     while (i < Text.size() && Text[i] == ' ')
         ++i;
@@ -71,7 +76,7 @@ bool TryTextToInt(std::string_view Text, std::int32_t& Value)
         negative = Text[i] == '-';
         ++i;
     }
-    int base = 10;
+    unsigned base = 10;
     if (i < Text.size() && Text[i] == '$') {
         base = 16;
         ++i;
@@ -81,26 +86,38 @@ bool TryTextToInt(std::string_view Text, std::int32_t& Value)
     }
     if (i == Text.size())
         return false;
-    std::uint64_t magnitude = 0;
-    const std::uint64_t limit = base == 16 ? 0xFFFFFFFFull : (negative ? 0x80000000ull : 0x7FFFFFFFull);
+    constexpr TUnsigned largest = TUnsigned(std::numeric_limits<TInt>::max());
+    const TUnsigned limit = base == 16 ? std::numeric_limits<TUnsigned>::max() : (negative ? largest + 1 : largest);
+    TUnsigned magnitude = 0;
     for (; i < Text.size(); ++i) {
         const char c = Text[i];
-        int digit;
+        unsigned digit;
         if (c >= '0' && c <= '9')
-            digit = c - '0';
+            digit = unsigned(c - '0');
         else if (base == 16 && c >= 'A' && c <= 'F')
-            digit = c - 'A' + 10;
+            digit = unsigned(c - 'A' + 10);
         else if (base == 16 && c >= 'a' && c <= 'f')
-            digit = c - 'a' + 10;
+            digit = unsigned(c - 'a' + 10);
         else
             return false;
-        magnitude = magnitude * std::uint64_t(base) + std::uint64_t(digit);
-        if (magnitude > limit)
+        if (magnitude > (limit - digit) / base)
             return false;
+        magnitude = TUnsigned(magnitude * base + digit);
     }
-    const auto bits = static_cast<std::uint32_t>(negative ? 0u - std::uint32_t(magnitude) : std::uint32_t(magnitude));
-    Value = static_cast<std::int32_t>(bits);
+    Value = static_cast<TInt>(negative ? TUnsigned(0u - magnitude) : magnitude);
     return true;
+}
+
+} // namespace
+
+bool TryTextToInt(std::string_view Text, std::int32_t& Value)
+{
+    return TryTextToInteger(Text, Value);
+}
+
+bool TryTextToInt64(std::string_view Text, std::int64_t& Value)
+{
+    return TryTextToInteger(Text, Value);
 }
 
 bool TryTextToFloat(std::string_view Text, double& Value)

@@ -29,6 +29,8 @@ std::int32_t Max(std::int32_t A, std::int32_t B);
 /// decimal or hexadecimal after "$" or "0x" (hexadecimal may use all 32 bits).
 /// False on an empty text, a character left over or an overflow.
 bool TryTextToInt(std::string_view Text, std::int32_t& Value);
+/// The same for a signed 64-bit integer.
+bool TryTextToInt64(std::string_view Text, std::int64_t& Value);
 
 /// A whole text as a finite real with a decimal point; blanks around it allowed.
 bool TryTextToFloat(std::string_view Text, double& Value);

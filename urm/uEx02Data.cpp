@@ -1,5 +1,6 @@
 #include "urm/uEx02Data.h"
 
+#include "base/uUtils.h"
 #include "urm/uMNR.h"
 
 #include <algorithm>
@@ -56,6 +57,32 @@ TBlob WriteEx02Data(const TEx02Data& Data)
             writer.Int64(std::size_t(k) < set.Outputs.size() ? set.Outputs[std::size_t(k)] : 0);
     }
     return TBlob{std::move(writer.Data)};
+}
+
+TEx02Data EditableEx02Data(const TBlob& TaskData)
+{
+    TEx02Data data = ReadEx02Data(TaskData);
+    if (data.Sets.empty())
+        ResizeEx02Data(data, 1, data.NumInputs, data.NumOutputs);
+    return data;
+}
+
+bool ReadEx02CycleLimit(std::string_view Text, std::int32_t& Value)
+{
+    std::int32_t value = 0;
+    if (!TryTextToInt(Text, value) || value <= 0)
+        return false;
+    Value = value;
+    return true;
+}
+
+bool ReadEx02RegisterValue(std::string_view Text, std::int64_t& Value)
+{
+    std::int64_t value = 0;
+    if (!TryTextToInt64(Text, value) || value < 0)
+        return false;
+    Value = value;
+    return true;
 }
 
 void ResizeEx02Data(TEx02Data& Data, std::int32_t NumSets, std::int32_t NumInputs, std::int32_t NumOutputs)

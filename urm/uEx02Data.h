@@ -13,6 +13,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace nerrik {
@@ -49,6 +50,15 @@ TEx02Data ReadEx02Data(const TBlob& TaskData);
 /// The data in its exact size; every set is written with NumInputs inputs and
 /// NumOutputs outputs (missing values as 0).
 TBlob WriteEx02Data(const TEx02Data& Data);
+
+/// The task as its editor starts: what ReadEx02Data gives, with one new set
+/// when the data holds none (a new task, or damaged data).
+TEx02Data EditableEx02Data(const TBlob& TaskData);
+
+/// A cycle limit typed in the editor: a whole signed 32-bit number above 0.
+bool ReadEx02CycleLimit(std::string_view Text, std::int32_t& Value);
+/// A register value typed in the editor: a whole signed 64-bit number, not negative.
+bool ReadEx02RegisterValue(std::string_view Text, std::int64_t& Value);
 
 /// Sets the number of sets, inputs or outputs: remaining values stay, new sets
 /// get the default cycle limit, new values are 0. Counts are clamped.

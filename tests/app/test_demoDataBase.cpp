@@ -4,12 +4,15 @@
 #include "base/uText.h"
 #include "storage/uDataBase.h"
 #include "tasks/choice/uEx01Data.h"
+#include "tasks/common/uTaskData.h"
 #include "tasks/common/uTaskPictures.h"
 #include "tests/tools/toolTestSupport.h"
+#include "urm/uEx02Data.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <map>
 #include <set>
 
 using namespace nerrik;
@@ -17,6 +20,33 @@ using namespace nerrik;
 namespace {
 
 const fs::path kDemo = fs::path(NERRIK_SOURCE_DIR) / "resources" / "demo";
+
+// A program that solves each URM task of the demo, by test name, variant by variant.
+const std::map<std::string, std::vector<std::vector<std::string>>> kUrmAnswers = {
+    {"3. Программы для машины с неограниченными регистрами",
+     {{"01: S(1)\r\n02: S(1)", "01: J(2,3,5)\r\n02: S(1)\r\n03: S(3)\r\n04: J(1,1,1)",
+       "01: J(1,2,8)\r\n02: S(3)\r\n03: J(1,3,7)\r\n04: S(2)\r\n05: S(3)\r\n06: J(1,1,3)\r\n07: T(2,1)"},
+      {"01: Z(1)\r\n02: S(1)\r\n03: S(1)\r\n04: S(1)",
+       "01: J(2,4,5)\r\n02: S(1)\r\n03: S(4)\r\n04: J(1,1,1)\r\n05: Z(4)\r\n06: J(3,4,10)\r\n07: S(1)\r\n"
+       "08: S(4)\r\n09: J(1,1,6)",
+       "01: T(2,4)\r\n02: J(4,1,7)\r\n03: J(3,1,9)\r\n04: S(3)\r\n05: S(4)\r\n06: J(1,1,2)\r\n07: T(3,1)\r\n"
+       "08: J(1,1,10)\r\n09: Z(1)"}}}};
+
+// A URM task of the demo: whole as the task type writes it, solved by its
+// reference answer within every set's cycle limit, and not by a program that does nothing.
+void CheckUrmTask(const TDBExercise& task, const std::string& answer, int& pictures)
+{
+    const TEx02Data data = ReadEx02Data(task.Data);
+    EXPECT_FALSE(data.Text.empty());
+    ASSERT_FALSE(data.Sets.empty());
+    EXPECT_EQ(WriteEx02Data(data).Data, task.Data.Data);
+    const TCheckVerdict verdict = CheckEx02(task.Data, ProgramAnswer(answer));
+    EXPECT_TRUE(verdict.Solved) << "sets run: " << verdict.Sets.size() << " of " << verdict.SetCount;
+    EXPECT_FALSE(Ex02Check(task.Data, ProgramAnswer("01: Z(0)")));
+    EXPECT_FALSE(Ex02Check(task.Data, ProgramAnswer({})));
+    if (!ReadSinglePicture(data.PictureBlock).empty())
+        ++pictures;
+}
 
 class DemoDataBase : public ToolTest {
 protected:
@@ -50,6 +80,8 @@ TEST_F(DemoDataBase, HoldsAFacultyAndCompleteTestsThatCheckRight)
     ASSERT_GE(db.Tests().size(), 2u);
     std::set<TUID> tests;
     int pictures = 0;
+    int urmTests = 0;
+    int urmPictures = 0;
     for (std::int32_t t = 0; t < db.TestCount(); ++t) {
         const TDBTest& test = db.Tests()[std::size_t(t)];
         SCOPED_TRACE(Cp1251ToUtf8(test.Name));
@@ -62,10 +94,17 @@ TEST_F(DemoDataBase, HoldsAFacultyAndCompleteTestsThatCheckRight)
         EXPECT_FALSE(test.EGFormat.empty());
         EXPECT_TRUE(db.ParseEGFormat(t, test.EGFormat, groups));
         EXPECT_TRUE(test.EPrices.empty() || test.EPrices.size() == test.Variants[0].size());
+        const auto urm = kUrmAnswers.find(Cp1251ToUtf8(test.Name));
+        urmTests += urm != kUrmAnswers.end();
         for (std::size_t v = 0; v < test.Variants.size(); ++v)
             for (std::size_t k = 0; k < test.Variants[v].size(); ++k) {
                 SCOPED_TRACE("variant " + std::to_string(v + 1) + ", task " + std::to_string(k + 1));
                 const TDBExercise& task = test.Variants[v][k];
+                if (task.TypeId == 2) {
+                    ASSERT_NE(urm, kUrmAnswers.end()) << "a URM task without a reference answer";
+                    CheckUrmTask(task, urm->second.at(v).at(k), urmPictures);
+                    continue;
+                }
                 ASSERT_EQ(task.TypeId, 1);
                 const TEx01Data data = ReadEx01Data(task.Data);
                 EXPECT_FALSE(data.Text.empty());
@@ -88,6 +127,8 @@ TEST_F(DemoDataBase, HoldsAFacultyAndCompleteTestsThatCheckRight)
             }
     }
     EXPECT_GE(pictures, 1);
+    EXPECT_GE(urmTests, 1);
+    EXPECT_GE(urmPictures, 1);
 
     // The attempts in the log are at the demo's own tests.
     for (const TDBGroup& group : db.Faculties()[0].Groups)

@@ -76,6 +76,28 @@ TEST(Utils, TextToInt)
     }
 }
 
+TEST(Utils, TextToInt64)
+{
+    const std::pair<const char*, std::int64_t> good[] = {{"0", 0},
+                                                         {" +12", 12},
+                                                         {"2147483648", 2147483648LL},
+                                                         {"9223372036854775807", INT64_MAX},
+                                                         {"-9223372036854775808", INT64_MIN},
+                                                         {"$FFFFFFFFFFFFFFFF", -1},
+                                                         {"0x7fffffffffffffff", INT64_MAX}};
+    for (const auto& [text, value] : good) {
+        std::int64_t v = 99;
+        EXPECT_TRUE(TryTextToInt64(text, v)) << text;
+        EXPECT_EQ(v, value) << text;
+    }
+    for (const char* text : {"", "12a", "9223372036854775808", "-9223372036854775809", "18446744073709551616",
+                             "$10000000000000000", "1 ", "1'000"}) {
+        std::int64_t v = 99;
+        EXPECT_FALSE(TryTextToInt64(text, v)) << text;
+        EXPECT_EQ(v, 99);
+    }
+}
+
 TEST(Utils, TextToFloat)
 {
     double v = 0;

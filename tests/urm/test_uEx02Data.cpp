@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <tuple>
+
 namespace nerrik {
 namespace {
 
@@ -134,6 +136,43 @@ TEST(Ex02Data, Resize)
     ResizeEx02Data(data, 1, 1, 1);
     EXPECT_EQ(data.Sets.size(), 1u);
     EXPECT_EQ(data.Sets[0].Inputs, (std::vector<std::int64_t>{1}));
+}
+
+TEST(Ex02Data, EditorStartsWithOneSetAtLeast)
+{
+    // New, and damaged so that no whole set is there: one new set of the counts read.
+    TBlob damaged = WriteEx02Data(Task(3, 2, {{7, {1, 2, 3}, {4, 5}}}));
+    damaged.Data.resize(damaged.Data.size() - 1);
+    for (const TBlob& blob : {TBlob{}, damaged}) {
+        const TEx02Data data = EditableEx02Data(blob);
+        ASSERT_EQ(data.Sets.size(), 1u);
+        EXPECT_EQ(data.Sets[0].CycleLimit, kEx02DefaultCycleLimit);
+        EXPECT_EQ(data.Sets[0].Inputs.size(), std::size_t(data.NumInputs));
+        EXPECT_EQ(data.Sets[0].Outputs.size(), std::size_t(data.NumOutputs));
+    }
+    EXPECT_EQ(WriteEx02Data(EditableEx02Data({})).Size(), 49);
+    EXPECT_EQ(EditableEx02Data(damaged).NumInputs, 3);
+}
+
+TEST(Ex02Data, TypedCycleLimitsAndValues)
+{
+    const std::tuple<const char*, bool, std::int32_t> limits[] = {
+        {"1", true, 1},    {"5000", true, 5000}, {" 2147483647", true, INT32_MAX},
+        {"0", false, 0},   {"-5", false, 0},     {"2147483648", false, 0},
+        {"12a", false, 0}, {"", false, 0}};
+    for (const auto& [text, ok, want] : limits) {
+        std::int32_t value = -1;
+        EXPECT_EQ(ReadEx02CycleLimit(text, value), ok) << text;
+        EXPECT_EQ(value, ok ? want : -1) << text;
+    }
+    const std::tuple<const char*, bool, std::int64_t> values[] = {
+        {"0", true, 0},   {"9223372036854775807", true, INT64_MAX}, {"12a", false, 0},
+        {"-1", false, 0}, {"9223372036854775808", false, 0},        {"", false, 0}};
+    for (const auto& [text, ok, want] : values) {
+        std::int64_t value = -1;
+        EXPECT_EQ(ReadEx02RegisterValue(text, value), ok) << text;
+        EXPECT_EQ(value, ok ? want : -1) << text;
+    }
 }
 
 TEST(Ex02Check, SolvingEverySet)

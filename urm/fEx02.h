@@ -1,0 +1,20 @@
+#pragma once
+
+// Task type 2, the URM program: its editor, the student's dialog and the check.
+
+#include "base/uModules.h"
+
+namespace nerrik {
+
+class TEx02 final : public TExercise {
+public:
+    using TExercise::TExercise;
+
+    bool Edit(std::int32_t VariantNumber, std::int32_t TaskNumber, const TBlob& OldData, TBlob& NewData) override;
+    std::int32_t Solve(std::int32_t TaskNumber, const TBlob& TaskData, const TBlob& OldAnswer,
+                       TBlob& NewAnswer) override;
+    /// Runs the answer on every data set; shows nothing, so it may run off the window's thread.
+    bool Check(const TBlob& TaskData, const TBlob& Answer) override;
+};
+
+} // namespace nerrik
