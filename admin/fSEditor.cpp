@@ -125,6 +125,9 @@ template <class TItems> void FillNames(QListWidget* List, const TItems& Items)
         names.append(ToQString(item.Name));
     List->clear();
     List->addItems(names);
+    // A long name ends in an ellipsis in the narrow lists: the hint shows it whole.
+    for (int i = 0; i < List->count(); ++i)
+        List->item(i)->setToolTip(names[i]);
 }
 
 // Refills a drop-down list after its placeholder, keeping the item chosen before when its text is still there.
@@ -194,7 +197,7 @@ TSEditorForm::TSEditorForm(QWidget* Owner, TDataBase& DataBase)
                            QStringLiteral("Выберите факультет, куда следует переместить учащегося"));
     ComboBox2 = TargetList(StudentGroupBox, "ComboBox2", QStringLiteral("Выберите группу"),
                            QStringLiteral("Выберите группу, куда следует переместить учащегося"));
-    MoveButton = SpeedButton(StudentGroupBox, "MoveButton", ArrowIcon(true),
+    MoveButton = SpeedButton(StudentGroupBox, "MoveButton", ArrowIcon(false),
                              QStringLiteral("Перемещение выбранного учащегося"));
     MoveButton->setMinimumSize(0, 26);
     MoveButton->setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
@@ -283,8 +286,13 @@ TSEditorForm::TSEditorForm(QWidget* Owner, TDataBase& DataBase)
                                                             ListBox3, ForbiddenButton, StudentRenameButton})
         watched->installEventFilter(this);
 
+    // The lists' own size hints are larger than the window's drawing; the
+    // window takes its drawn size, or what a wider font needs.
+    ListBox1->setMinimumSize(160, 80);
+    ListBox2->setMinimumSize(160, 80);
+    ListBox3->setMinimumSize(220, 170);
     Fill(TLevel::Faculty, 0);
-    setFixedSize(sizeHint().expandedTo(QSize(601, 352)));
+    setFixedSize(minimumSizeHint().expandedTo(QSize(601, 352)));
 }
 
 QListWidget* TSEditorForm::List(TLevel Level) const

@@ -130,7 +130,12 @@ TSREditorForm::TSREditorForm(QWidget* Owner, TDataBase& DataBase)
     Connect(CheckListBox1, &QListWidget::itemChanged, this, &TSREditorForm::CheckListBox1Click);
     Connect(CloseButton, &QPushButton::clicked, this, &QDialog::accept);
 
-    setFixedSize(sizeHint().expandedTo(QSize(569, 359)));
+    // The lists' own size hints are larger than the window's drawing; the
+    // window takes its drawn size, or what a wider font needs.
+    ListBox1->setMinimumSize(200, 90);
+    ListBox2->setMinimumSize(200, 90);
+    CheckListBox1->setMinimumSize(200, 70);
+    setFixedSize(minimumSizeHint().expandedTo(QSize(569, 359)));
 }
 
 void TSREditorForm::SetStudent(std::int32_t Faculty, std::int32_t Group, std::int32_t Student)
@@ -182,8 +187,12 @@ void TSREditorForm::FillTests(QListWidget* List, const std::vector<std::int32_t>
 {
     const QSignalBlocker quiet(List);
     List->clear();
-    for (const std::int32_t t : Rows)
-        List->addItem(ToQString(FDataBase.Tests()[std::size_t(t)].Name));
+    for (const std::int32_t t : Rows) {
+        // A test's name is often wider than the list: the hint shows it whole.
+        const QString name = ToQString(FDataBase.Tests()[std::size_t(t)].Name);
+        List->addItem(name);
+        List->item(List->count() - 1)->setToolTip(name);
+    }
     const std::int32_t at = Rows.empty() ? -1 : std::clamp<std::int32_t>(Row, 0, std::int32_t(Rows.size()) - 1);
     List->setCurrentRow(at);
     if (List == ListBox1) {
