@@ -327,6 +327,11 @@ void TSREditorForm::NextButtonClick()
     SetStudent(place.Faculty, place.Group, place.Student);
 }
 
+void TSREditorForm::reject()
+{
+    accept();
+}
+
 void TSREditorForm::done(int Result)
 {
     Guard(this, [this] { LeaveStudent(); });

@@ -63,6 +63,8 @@ public:
     /// Position in Tests of the test selected in the forbidden list, or -1.
     std::int32_t TestIndex = -1;
 
+    /// "Закрыть" is also the cancel button: every way out closes with OK.
+    void reject() override;
     void done(int Result) override;
 
 private:

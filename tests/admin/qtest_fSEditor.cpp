@@ -7,6 +7,7 @@
 #include "base/uText.h"
 #include "storage/uDataBase.h"
 #include "tests/app/appTestSupport.h"
+#include "tests/support/qtKeys.h"
 #include "tests/support/qtModal.h"
 
 #include <QComboBox>
@@ -86,6 +87,7 @@ private slots:
 
     void emptyDatabaseOffersOnlyTheNewFaculty();
     void addingChecksTheNamesAndLandsOnDisk();
+    void typedNameRefusesCharactersOutsideTheCodePage();
     void renamingAndDeletingAskAndLandOnDisk();
     void movedStudentTakesLogAndRestrictions();
     void moveOntoTheSameNameAsksFirst();
@@ -252,6 +254,23 @@ void TestSEditor::addingChecksTheNamesAndLandsOnDisk()
              (QStringList{QStringLiteral("андреев андрей"), QStringLiteral("Андреев Андрей"),
                           QStringLiteral("Борисов Борис"), QStringLiteral("Иванов Иван Иванович")}));
     QCOMPARE(back->Faculties().size(), std::size_t(2));
+}
+
+void TestSEditor::typedNameRefusesCharactersOutsideTheCodePage()
+{
+    Open();
+    Select(m_form->ListBox1, 1);
+    WhenModal([](QWidget* box) {
+        auto* edit = box->findChild<QLineEdit*>(QStringLiteral("InputEdit"));
+        QVERIFY(edit);
+        Type(edit, QStringLiteral("Ωмега Ω Петров"));
+        QCOMPARE(edit->text(), QStringLiteral("мега  Петров"));
+        QTest::keyClick(edit, Qt::Key_Return);
+    });
+    m_form->StudentAddButton->click();
+    QCOMPARE(m_form->ListBox3->currentItem()->text(), QStringLiteral("мега  Петров"));
+    const auto back = SaveAndRead();
+    QCOMPARE(Names(back->Faculties().at(1).Groups.at(0).Students).last(), QStringLiteral("мега  Петров"));
 }
 
 void TestSEditor::renamingAndDeletingAskAndLandOnDisk()

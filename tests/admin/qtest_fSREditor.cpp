@@ -217,6 +217,7 @@ void TestSREditor::emptiedEntryGoesWhenTheStudentIsLeft()
     Toggle(form.CheckListBox1, 0);
     QTest::keyClick(&form, Qt::Key_Escape);
     QVERIFY(!form.isVisible());
+    QCOMPARE(form.result(), int(QDialog::Accepted));
     QVERIFY(Student(0, 0, 1).Restricted.empty());
     QVERIFY(form.Changed());
 }
