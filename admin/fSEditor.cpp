@@ -170,8 +170,7 @@ TSEditorForm::TSEditorForm(QWidget* Owner, TDataBase& DataBase)
     ListBox2 = NameList(GroupGroupBox, "ListBox2");
     GroupDeleteButton =
         SpeedButton(GroupGroupBox, "GroupDeleteButton", DeleteIcon(), QStringLiteral("Удаление выбранной группы"));
-    GroupAddButton =
-        SpeedButton(GroupGroupBox, "GroupAddButton", AddIcon(), QStringLiteral("Добавление новой группы"));
+    GroupAddButton = SpeedButton(GroupGroupBox, "GroupAddButton", AddIcon(), QStringLiteral("Добавление новой группы"));
     GroupRenameButton = Button(GroupGroupBox, "GroupRenameButton", QStringLiteral("Переименовать"),
                                QStringLiteral("Переименование выбранной группы"));
     auto* groups = ListColumn(ListBox2, GroupDeleteButton, GroupAddButton, GroupRenameButton);
@@ -368,11 +367,10 @@ void TSEditorForm::Enable()
          std::initializer_list<QWidget*>{ListBox3, StudentDeleteButton, ForbiddenButton, StudentRenameButton})
         control->setEnabled(student);
     StudentAddButton->setEnabled(group);
-    const TDBStudent* record =
-        student ? &FDataBase.Faculties()[std::size_t(FacultyIndex)]
-                       .Groups[std::size_t(GroupIndex)]
-                       .Students[std::size_t(StudentIndex)]
-                : nullptr;
+    const TDBStudent* record = student ? &FDataBase.Faculties()[std::size_t(FacultyIndex)]
+                                              .Groups[std::size_t(GroupIndex)]
+                                              .Students[std::size_t(StudentIndex)]
+                                       : nullptr;
     ClearLogButton->setEnabled(record && !record->TestLog.empty());
     AllowAllButton->setEnabled(record && !record->Restricted.empty());
     ComboBox1->setEnabled(faculty && group);
@@ -404,9 +402,9 @@ void TSEditorForm::AddClick(TLevel Level)
     const TDBFaculties& faculties = FDataBase.Faculties();
     const std::int32_t same =
         Level == TLevel::Faculty ? FindName(faculties, name)
-        : Level == TLevel::Group ? FindName(faculties[std::size_t(FacultyIndex)].Groups, name)
-                                 : FindName(faculties[std::size_t(FacultyIndex)].Groups[std::size_t(GroupIndex)].Students,
-                                            name);
+        : Level == TLevel::Group
+            ? FindName(faculties[std::size_t(FacultyIndex)].Groups, name)
+            : FindName(faculties[std::size_t(FacultyIndex)].Groups[std::size_t(GroupIndex)].Students, name);
     if (same >= 0) {
         Dialogs::Message(this, Utf(texts.AddCaption), Utf(texts.Exists), Dialogs::Icon::Information);
         Fill(Level, same);
@@ -484,8 +482,9 @@ void TSEditorForm::DeleteClick(TLevel Level)
     if (row < 0)
         return;
     const TLevelTexts& texts = Texts(Level);
-    if (Dialogs::Message(this, Utf(texts.DeleteCaption), Utf(texts.DeleteBefore) + Quoted(name) + Utf(texts.DeleteAfter),
-                         Dialogs::Icon::Question, Dialogs::Buttons::YesNo) != Dialogs::Button::Yes)
+    if (Dialogs::Message(this, Utf(texts.DeleteCaption),
+                         Utf(texts.DeleteBefore) + Quoted(name) + Utf(texts.DeleteAfter), Dialogs::Icon::Question,
+                         Dialogs::Buttons::YesNo) != Dialogs::Button::Yes)
         return;
     FDataBase.DeleteItem(uid);
     Modified = true;
@@ -532,8 +531,9 @@ void TSEditorForm::ClearLogButtonClick()
 {
     if (StudentIndex < 0)
         return;
-    const TDBStudent& student =
-        FDataBase.Faculties()[std::size_t(FacultyIndex)].Groups[std::size_t(GroupIndex)].Students[std::size_t(StudentIndex)];
+    const TDBStudent& student = FDataBase.Faculties()[std::size_t(FacultyIndex)]
+                                    .Groups[std::size_t(GroupIndex)]
+                                    .Students[std::size_t(StudentIndex)];
     if (Dialogs::Message(this, QStringLiteral("Очистка журнала тестирования"),
                          QStringLiteral("Вы действительно хотите очистить журнал тестирования студента ") +
                              Quoted(student.Name) + QStringLiteral("?"),
@@ -548,8 +548,9 @@ void TSEditorForm::AllowAllButtonClick()
 {
     if (StudentIndex < 0)
         return;
-    const TDBStudent& student =
-        FDataBase.Faculties()[std::size_t(FacultyIndex)].Groups[std::size_t(GroupIndex)].Students[std::size_t(StudentIndex)];
+    const TDBStudent& student = FDataBase.Faculties()[std::size_t(FacultyIndex)]
+                                    .Groups[std::size_t(GroupIndex)]
+                                    .Students[std::size_t(StudentIndex)];
     if (Dialogs::Message(this, QStringLiteral("Разрешение тестов"),
                          QStringLiteral("Вы действительно хотите разрешить для студента ") + Quoted(student.Name) +
                              QStringLiteral(" все тесты?"),

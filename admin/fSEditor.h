@@ -58,10 +58,10 @@ public:
     QListWidget* ListBox3;
     QToolButton* StudentDeleteButton;
     QToolButton* StudentAddButton;
-    QPushButton* ForbiddenButton;   ///< "Запрещенные тесты"
+    QPushButton* ForbiddenButton;     ///< "Запрещенные тесты"
     QPushButton* StudentRenameButton; ///< "Редактировать имя"
-    QPushButton* ClearLogButton;    ///< "Очистить журнал"
-    QPushButton* AllowAllButton;    ///< "Разрешить все тесты"
+    QPushButton* ClearLogButton;      ///< "Очистить журнал"
+    QPushButton* AllowAllButton;      ///< "Разрешить все тесты"
     QComboBox* ComboBox1;
     QComboBox* ComboBox2;
     QToolButton* MoveButton;

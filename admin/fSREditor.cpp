@@ -224,7 +224,7 @@ void TSREditorForm::ShowMarks(const TDBForbidden& Set)
     const QSignalBlocker quiet(CheckListBox1);
     for (int i = 0; i < CheckListBox1->count(); ++i)
         CheckListBox1->item(i)->setCheckState(std::size_t(i) < Set.size() && Set.test(std::size_t(i)) ? Qt::Checked
-                                                                                                    : Qt::Unchecked);
+                                                                                                      : Qt::Unchecked);
 }
 
 void TSREditorForm::Enable()

@@ -234,8 +234,7 @@ void TestSEditor::addingChecksTheNamesAndLandsOnDisk()
         form.GroupAddButton->click();
         QCOMPARE(script.asked().at(2).text, QStringLiteral("Введите название (номер) добавляемой группы"));
     }
-    QCOMPARE(Rows(form.ListBox2),
-             (QStringList{QStringLiteral("ФМ-1"), QStringLiteral("ФМ-2"), QStringLiteral("И-1")}));
+    QCOMPARE(Rows(form.ListBox2), (QStringList{QStringLiteral("ФМ-1"), QStringLiteral("ФМ-2"), QStringLiteral("И-1")}));
     QCOMPARE(form.ListBox2->currentRow(), 2);
     QVERIFY(Rows(form.ListBox3).isEmpty());
     QVERIFY(form.StudentAddButton->isEnabled());
@@ -249,7 +248,8 @@ void TestSEditor::addingChecksTheNamesAndLandsOnDisk()
 
     const auto back = SaveAndRead();
     const TDBFaculty& physics = back->Faculties().at(1);
-    QCOMPARE(Names(physics.Groups), (QStringList{QStringLiteral("И-1"), QStringLiteral("ФМ-1"), QStringLiteral("ФМ-2")}));
+    QCOMPARE(Names(physics.Groups),
+             (QStringList{QStringLiteral("И-1"), QStringLiteral("ФМ-1"), QStringLiteral("ФМ-2")}));
     QCOMPARE(Names(physics.Groups[1].Students),
              (QStringList{QStringLiteral("андреев андрей"), QStringLiteral("Андреев Андрей"),
                           QStringLiteral("Борисов Борис"), QStringLiteral("Иванов Иван Иванович")}));
@@ -315,8 +315,9 @@ void TestSEditor::renamingAndDeletingAskAndLandOnDisk()
         QCOMPARE(Rows(form.ListBox3).size(), 2);
         form.StudentDeleteButton->click();
         QCOMPARE(script.asked().at(1).caption, QStringLiteral("Удаление студента"));
-        QCOMPARE(script.asked().at(1).text,
-                 QStringLiteral("Вы действительно хотите удалить студента \"Борисов Борис Борисович\" и все его данные?"));
+        QCOMPARE(
+            script.asked().at(1).text,
+            QStringLiteral("Вы действительно хотите удалить студента \"Борисов Борис Борисович\" и все его данные?"));
         QCOMPARE(script.asked().at(1).icon, Dialogs::Icon::Question);
         QCOMPARE(script.asked().at(1).buttons, Dialogs::Buttons::YesNo);
     }
@@ -497,7 +498,8 @@ void TestSEditor::keysActOnTheFocusedLevel()
     };
     for (const auto& c : cases) {
         Dialogs::Script script;
-        const bool input = c.caption.startsWith(QStringLiteral("Добав")) || c.caption.startsWith(QStringLiteral("Пере")) ||
+        const bool input = c.caption.startsWith(QStringLiteral("Добав")) ||
+                           c.caption.startsWith(QStringLiteral("Пере")) ||
                            c.caption.startsWith(QStringLiteral("Редакт"));
         if (!c.caption.isEmpty()) {
             if (input)
@@ -557,7 +559,8 @@ void TestSEditor::mainWindowAsksForThePassword()
         db.ChangePassword({}, "учитель"_cp);
     });
     const auto main = LoadedMain();
-    for (const auto& [typed, opened] : {std::pair{QStringLiteral("ученик"), false}, {QStringLiteral("учитель"), true}}) {
+    for (const auto& [typed, opened] :
+         {std::pair{QStringLiteral("ученик"), false}, {QStringLiteral("учитель"), true}}) {
         QStringList shown;
         WhenModal([&, typed = typed, opened = opened](QWidget* prompt) {
             shown << prompt->objectName();

@@ -172,11 +172,11 @@ void TestSREditor::checkListRules()
         int item;
         TDBForbidden after;
     } clicks[] = {
-        {2, Set({2})},         // a variant clears "Все варианты"
-        {1, Set({1, 2})},      //
-        {3, Set({1, 2, 3})},   // every variant stays as it is
-        {0, Set({0})},         // "Все варианты" clears the variants
-        {0, Set({})},          // nothing checked, kept empty while shown
+        {2, Set({2})},       // a variant clears "Все варианты"
+        {1, Set({1, 2})},    //
+        {3, Set({1, 2, 3})}, // every variant stays as it is
+        {0, Set({0})},       // "Все варианты" clears the variants
+        {0, Set({})},        // nothing checked, kept empty while shown
         {3, Set({3})},
     };
     for (const auto& c : clicks) {

@@ -32,9 +32,9 @@ TEST(ForbiddenTests, CheckListClicks)
         TDBForbidden old, checked, stored;
     };
     const Case cases[] = {
-        {Set({0}), Set({0, 2}), Set({2})},       // a variant while the whole test was forbidden
-        {Set({1, 3}), Set({0, 1, 3}), Set({0})}, // the whole test clears the variants
-        {Set({0}), {}, {}},                      // the last mark taken off: empty for the moment
+        {Set({0}), Set({0, 2}), Set({2})},          // a variant while the whole test was forbidden
+        {Set({1, 3}), Set({0, 1, 3}), Set({0})},    // the whole test clears the variants
+        {Set({0}), {}, {}},                         // the last mark taken off: empty for the moment
         {Set({1}), Set({1, 2, 3}), Set({1, 2, 3})}, // every variant stays as it is
         {Set({0, 2}), Set({0}), Set({0})},
         {Set({2}), Set({2}), Set({2})},
