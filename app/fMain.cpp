@@ -3,6 +3,7 @@
 #include "testing/fTest.h"
 #include "testing/uJournal.h"
 
+#include "admin/fSEditor.h"
 #include "app/fPassword.h"
 #include "app/fSettings.h"
 #include "app/uMainRules.h"
@@ -218,6 +219,7 @@ void TMainForm::BuildMenu()
     Connect(MIExit, &QAction::triggered, this, &QWidget::close);
     Connect(MIPassword, &QAction::triggered, this, &TMainForm::MIPasswordClick);
     Connect(MISettings, &QAction::triggered, this, &TMainForm::MISettingsClick);
+    Connect(MIStudentsEditor, &QAction::triggered, this, &TMainForm::MIStudentsEditorClick);
     Connect(MIContents, &QAction::triggered, this, &TMainForm::MIContentsClick);
     Connect(MIAbout, &QAction::triggered, this, &TMainForm::MIAboutClick);
 }
@@ -419,6 +421,7 @@ void TMainForm::ReloadDatabase()
     MIReload->setEnabled(true);
     MIPassword->setEnabled(true);
     MISettings->setEnabled(true);
+    MIStudentsEditor->setEnabled(true);
     try {
         FDataBase->Load();
     } catch (...) {
@@ -657,6 +660,23 @@ void TMainForm::MISettingsClick()
         VariantComboBox->setEnabled(FDataBase->Tests()[std::size_t(test)].Variants.size() > 1);
     }
     UpdateStartButton();
+}
+
+// Changes are saved only when the editor closes with OK; the reload then
+// drops whatever was left unsaved, a save that failed included.
+void TMainForm::MIStudentsEditorClick()
+{
+    if (!CheckAccess(this, *FDataBase))
+        return;
+    bool save = false;
+    {
+        TSEditorForm form(this, *FDataBase);
+        save = form.exec() == QDialog::Accepted;
+    }
+    if (save)
+        Guard(this, [this] { FDataBase->Save(SaveStudents); });
+    ClearSelection();
+    ReloadDatabase();
 }
 
 void TMainForm::TimerTimer()

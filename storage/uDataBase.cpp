@@ -319,6 +319,22 @@ void TDataBase::SetRestriction(TDBForbidden Forbidden, TUID TestUID, TUID Studen
         it->Forbidden = Forbidden;
 }
 
+void TDataBase::StoreRestriction(TDBForbidden Forbidden, TUID TestUID, TUID StudentUID)
+{
+    TestIndexOf(TestUID);
+    auto& entries = StudentOf(StudentUID).Restricted;
+    auto it = std::find_if(entries.begin(), entries.end(), [&](const auto& r) { return r.TestUID == TestUID; });
+    if (it == entries.end())
+        entries.push_back(TDBRestriction{TestUID, Forbidden});
+    else
+        it->Forbidden = Forbidden;
+}
+
+void TDataBase::ClearRestrictions(TUID StudentUID)
+{
+    StudentOf(StudentUID).Restricted.clear();
+}
+
 void TDataBase::PurgeRestrictions()
 {
     std::unordered_set<TUID> tests;

@@ -132,6 +132,12 @@ public:
     void ClearTestLog(TUID StudentUID);
     void UpdateStatistics(std::int32_t FacultyIndex, std::int32_t GroupIndex, std::int32_t StudentIndex);
     void SetRestriction(TDBForbidden Forbidden, TUID TestUID, TUID StudentUID);
+    /// Stores the set in the student's entry for the test as it is given, without
+    /// SetRestriction's adjustments, creating the entry when there is none; an
+    /// empty set is kept (an editor holds it so while its student is shown).
+    void StoreRestriction(TDBForbidden Forbidden, TUID TestUID, TUID StudentUID);
+    /// Removes every restriction entry of the student, those naming deleted tests too.
+    void ClearRestrictions(TUID StudentUID);
     void PurgeRestrictions();
 
     // Tests

@@ -368,6 +368,41 @@ TEST_F(DataBaseModel, Restrictions)
     EXPECT_TRUE(restricted.empty());
 }
 
+TEST_F(DataBaseModel, StoredRestrictionsKeepTheirSets)
+{
+    const TUID group = db.AddItem("G", db.AddFaculty("F"));
+    const TUID student = db.AddItem("S", group);
+    const TUID other = db.AddItem("T", group);
+    const TUID three = db.AddTest("three");
+    const TUID gone = db.AddTest("gone");
+    for (int v = 0; v < 3; ++v)
+        db.SetExercise(v, 0, Task(1, {1}), three);
+    const auto& restricted = db.Faculties()[0].Groups[0].Students[0].Restricted;
+
+    // What SetRestriction would turn into {0}, cut or remove is stored as given.
+    for (const TDBForbidden& set : {Set({1, 2, 3}), Set({0, 2}), Set({5}), TDBForbidden()}) {
+        db.StoreRestriction(set, three, student);
+        ASSERT_EQ(restricted.size(), 1u) << set;
+        EXPECT_EQ(restricted[0].TestUID, three);
+        EXPECT_EQ(restricted[0].Forbidden, set);
+    }
+    ExpectRaises<EDBException>([&] { db.StoreRestriction(Set({1}), 999, student); },
+                               "Элемент не найден (не найдено соответствие указанному UID)"_cp);
+    ExpectRaises<EDBException>([&] { db.StoreRestriction(Set({1}), three, group); },
+                               "Элемент не найден или имеет неподходящий тип"_cp);
+    EXPECT_EQ(restricted.size(), 1u) << "a refused call changes nothing";
+
+    // Clearing takes every entry, one of a deleted test too, and only the student's.
+    db.SetRestriction(Set({0}), gone, student);
+    db.SetRestriction(Set({1}), three, other);
+    db.DeleteItem(gone);
+    ASSERT_EQ(restricted.size(), 2u);
+    db.ClearRestrictions(student);
+    EXPECT_TRUE(restricted.empty());
+    EXPECT_EQ(db.Faculties()[0].Groups[0].Students[1].Restricted.size(), 1u);
+    ExpectRaises<EDBException>([&] { db.ClearRestrictions(three); }, "Элемент не найден или имеет неподходящий тип"_cp);
+}
+
 TEST_F(DataBaseModel, TaskSlotsAndNormalizing)
 {
     const TUID test = db.AddTest("T");
