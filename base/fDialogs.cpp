@@ -13,6 +13,8 @@
 #include <QPushButton>
 #include <QtGlobal>
 
+#include <algorithm>
+
 namespace nerrik::Dialogs {
 
 struct ScriptAccess {
@@ -127,7 +129,9 @@ QMessageBox::ButtonRole Role(Button button)
     return QMessageBox::RejectRole;
 }
 
-// The one-line input dialog: client 280 x 97, label, edit, "OK" and "Отмена".
+// The one-line input dialog: client 280 x 97, label, edit, "OK" and "Отмена";
+// wider where the caption or the prompt would be cut, with the buttons kept
+// in the middle.
 class InputDialog final : public QDialog {
 public:
     InputDialog(QWidget* owner, const QString& caption, const QString& prompt, int maxLength, bool selectAll,
@@ -135,15 +139,17 @@ public:
         : QDialog(owner)
     {
         setWindowTitle(caption);
-        setFixedSize(280, 97);
         if (owner)
             setFont(owner->font());
         auto* label = new QLabel(prompt + QLatin1Char(':'), this);
         label->move(10, 12);
         label->adjustSize();
+        // The title bar keeps room for the window's icon and its buttons.
+        const int width = std::max({280, fontMetrics().horizontalAdvance(caption) + 120, label->width() + 20});
+        setFixedSize(width, 97);
         FEdit = new QLineEdit(text, this);
         FEdit->setObjectName(QStringLiteral("InputEdit"));
-        FEdit->setGeometry(10, 28, 260, 21);
+        FEdit->setGeometry(10, 28, width - 20, 21);
         FEdit->setValidator(new Cp1251Validator(FEdit));
         if (maxLength > 0)
             FEdit->setMaxLength(maxLength);
@@ -151,11 +157,12 @@ public:
             FEdit->selectAll();
         else
             FEdit->setCursorPosition(int(FEdit->text().size()));
+        const int left = (width - 280) / 2;
         auto* ok = new QPushButton(QStringLiteral("OK"), this);
-        ok->setGeometry(57, 61, 75, 25);
+        ok->setGeometry(left + 57, 61, 75, 25);
         ok->setDefault(true);
         auto* cancel = new QPushButton(QStringLiteral("Отмена"), this);
-        cancel->setGeometry(147, 61, 75, 25);
+        cancel->setGeometry(left + 147, 61, 75, 25);
         Connect(ok, &QPushButton::clicked, this, &QDialog::accept);
         Connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
     }

@@ -117,6 +117,19 @@ void TestDialogs::inputBoxShowsCaptionAndPrompt()
     QCOMPARE(caption, QStringLiteral("Регистр R3"));
     QCOMPARE(size, QSize(280, 97));
 
+    // A caption the usual width would cut widens the box; the edit follows.
+    QLineEdit* edit = nullptr;
+    WhenModal([&](QWidget* dialog) {
+        size = dialog->size();
+        edit = dialog->findChild<QLineEdit*>(QStringLiteral("InputEdit"));
+        QCOMPARE(edit->width(), size.width() - 20);
+        QTest::keyClick(edit, Qt::Key_Return);
+    });
+    const QString longCaption = QStringLiteral("Изменение значения регистра МНР, очень длинный заголовок");
+    QVERIFY(Dialogs::InputBox(nullptr, longCaption, QStringLiteral("Значение"), 0, true, text));
+    QVERIFY(size.width() > QFontMetrics(QApplication::font()).horizontalAdvance(longCaption));
+    QCOMPARE(size.height(), 97);
+
     QString prompt;
     AnswerInput(QString(), QStringLiteral("OK"), &prompt);
     QVERIFY(Dialogs::InputBox(nullptr, QStringLiteral("Ввод"), QStringLiteral("Номер"), 0, false, text));
