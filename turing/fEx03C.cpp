@@ -87,7 +87,8 @@ TEx03CForm::TEx03CForm(QWidget* owner)
     GroupBox2 = new QGroupBox(QStringLiteral(" Параметры контроля решения "), this);
     GroupBox2->setObjectName(QStringLiteral("GroupBox2"));
     NumSetsLabel = MakeLabel(GroupBox2, "NumSetsLabel", QStringLiteral("Наборов данных:"));
-    NumSetsComboBox = MakeList(GroupBox2, "NumSetsComboBox", QStringLiteral("Выберите желаемое количество наборов данных"));
+    NumSetsComboBox =
+        MakeList(GroupBox2, "NumSetsComboBox", QStringLiteral("Выберите желаемое количество наборов данных"));
     for (std::int32_t n = 1; n <= kEx03MaxSets; ++n)
         NumSetsComboBox->addItem(QString::number(n));
     SetLabel = MakeLabel(GroupBox2, "SetLabel", QStringLiteral("Набор данных:"));

@@ -154,8 +154,8 @@ TEST_F(DemoDataBase, EveryTuringTaskIsSolvedByItsReferenceAnswer)
                 ASSERT_GE(data.Sets.size(), 2u);
                 for (const TEx03Data::TSet& set : data.Sets) {
                     EXPECT_GT(set.CycleLimit, 0);
-                    EXPECT_TRUE(set.HeadPosition == 0 || (set.HeadPosition > 0 && std::size_t(set.HeadPosition) <
-                                                                                      set.Input.size()));
+                    EXPECT_TRUE(set.HeadPosition == 0 ||
+                                (set.HeadPosition > 0 && std::size_t(set.HeadPosition) < set.Input.size()));
                 }
                 if (!ReadSinglePicture(data.PictureBlock).empty()) {
                     ++pictures;

@@ -140,8 +140,8 @@ private slots:
         QCOMPARE(form->SaveButton->toolTip(), QStringLiteral("Сохранение изменений и выход из редактора задания"));
         QCOMPARE(form->CancelButton->toolTip(), QStringLiteral("Выход из редактора задания без сохранения изменений"));
         // Every control inside the window, none over another in the row of lists.
-        for (QWidget* widget : std::initializer_list<QWidget*>{form->GroupBox1, form->GroupBox2, form->SaveButton,
-                                                               form->CancelButton})
+        for (QWidget* widget :
+             std::initializer_list<QWidget*>{form->GroupBox1, form->GroupBox2, form->SaveButton, form->CancelButton})
             QVERIFY(form->rect().contains(widget->geometry()));
         // Each label above its field, the three side by side, all inside the box.
         const std::pair<QLabel*, QWidget*> columns[] = {{form->NumSetsLabel, form->NumSetsComboBox},
