@@ -7,6 +7,7 @@
 #include "tasks/common/uTaskData.h"
 #include "tasks/common/uTaskPictures.h"
 #include "tests/tools/toolTestSupport.h"
+#include "turing/uEx03Data.h"
 #include "urm/uEx02Data.h"
 
 #include <gtest/gtest.h>
@@ -100,12 +101,14 @@ TEST_F(DemoDataBase, HoldsAFacultyAndCompleteTestsThatCheckRight)
             for (std::size_t k = 0; k < test.Variants[v].size(); ++k) {
                 SCOPED_TRACE("variant " + std::to_string(v + 1) + ", task " + std::to_string(k + 1));
                 const TDBExercise& task = test.Variants[v][k];
+                ASSERT_TRUE(task.TypeId >= 1 && task.TypeId <= 3);
                 if (task.TypeId == 2) {
                     ASSERT_NE(urm, kUrmAnswers.end()) << "a URM task without a reference answer";
                     CheckUrmTask(task, urm->second.at(v).at(k), urmPictures);
                     continue;
                 }
-                ASSERT_EQ(task.TypeId, 1);
+                if (task.TypeId == 3)
+                    continue; // proven by its reference answer below
                 const TEx01Data data = ReadEx01Data(task.Data);
                 EXPECT_FALSE(data.Text.empty());
                 ASSERT_GE(data.Options.size(), 2u);
@@ -135,6 +138,81 @@ TEST_F(DemoDataBase, HoldsAFacultyAndCompleteTestsThatCheckRight)
         for (const TDBStudent& student : group.Students)
             for (const TDBTestLog& entry : student.TestLog)
                 EXPECT_TRUE(tests.count(entry.TestUID)) << Cp1251ToUtf8(student.Name);
+}
+
+// A program that solves it for each Turing-machine task of the demo, by the task's text.
+const std::map<std::string, std::string_view> kTuringAnswers = {
+    {"На ленте записано унарное число: несколько единиц подряд (число 0 - пустая лента). Головка стоит на первой "
+     "единице. Напишите программу, которая допишет к числу справа ещё одну единицу и остановится."_cp,
+     "1Q1->1R1\r\naQ1->1E0\r\n"},
+    {"На ленте записано слово из символов 0 и 1, головка стоит на его первом символе. Замените каждый 0 на 1, а каждую "
+     "1 на 0."_cp,
+     "0Q1->1R1\r\n1Q1->0R1\r\naQ1->aE0\r\n"},
+    {"На ленте записаны два унарных числа, разделённые знаком +, головка стоит на самом левом символе записи (см. "
+     "рисунок). Оставьте на ленте их сумму - одно унарное число."_cp,
+     "1Q1->1R1\r\n+Q1->1R2\r\n1Q2->1R2\r\naQ2->aL3\r\n1Q3->aE0\r\n"},
+    {"На ленте записано двоичное число без ведущих нулей, головка стоит на его старшей (первой) цифре. Увеличьте число "
+     "на единицу."_cp,
+     "0Q1->0R1\r\n1Q1->1R1\r\naQ1->aL2\r\n1Q2->0L2\r\n0Q2->1E0\r\naQ2->1E0\r\n"},
+    {"На ленте записано унарное число, головка стоит на первой единице (на пустой клетке, если число равно 0). Сотрите "
+     "число: лента должна остаться пустой."_cp,
+     "1Q1->aR1\r\naQ1->aE0\r\n"},
+    {"На ленте записано унарное число, головка стоит на первой единице. Сотрите число и оставьте на ленте 0, если оно "
+     "чётное, или 1, если нечётное."_cp,
+     "1Q1->aR2\r\naQ1->0E0\r\n1Q2->aR1\r\naQ2->1E0\r\n"},
+    // Each 1 is marked X and copied as a Y at the right end; then both become 1s again.
+    {"На ленте записано унарное число, головка стоит на первой единице. Удвойте его: на ленте должно остаться вдвое "
+     "больше единиц, записанных подряд."_cp,
+     "1Q1->XR2\r\nYQ1->YL3\r\naQ1->aE0\r\n1Q2->1R2\r\nYQ2->YR2\r\naQ2->YL4\r\nXQ3->1L3\r\naQ3->aR5\r\n"
+     "1Q4->1L4\r\nYQ4->YL4\r\nXQ4->XR1\r\n1Q5->1R5\r\nYQ5->1R5\r\naQ5->aE0\r\n"},
+    {"На ленте записано слово из символов 1 и 2, головка стоит на его последнем символе. Замените каждую 1 на 2, а "
+     "каждую 2 на 1."_cp,
+     "1Q1->2L1\r\n2Q1->1L1\r\naQ1->aE0\r\n"},
+};
+
+TEST_F(DemoDataBase, EveryTuringTaskIsSolvedByItsReferenceAnswer)
+{
+    ASSERT_EQ(PackBeside(dir), 0);
+    TDataBase db(dir.string());
+    db.Load();
+
+    std::set<std::string> answered;
+    int tasks = 0;
+    int pictures = 0;
+    for (const TDBTest& test : db.Tests()) {
+        SCOPED_TRACE(Cp1251ToUtf8(test.Name));
+        for (std::size_t v = 0; v < test.Variants.size(); ++v)
+            for (std::size_t k = 0; k < test.Variants[v].size(); ++k) {
+                const TDBExercise& task = test.Variants[v][k];
+                if (task.TypeId != 3)
+                    continue;
+                SCOPED_TRACE("variant " + std::to_string(v + 1) + ", task " + std::to_string(k + 1));
+                ++tasks;
+                const TEx03Data data = ReadEx03Data(task.Data);
+                EXPECT_EQ(WriteEx03Data(data).Data, task.Data.Data); // nothing beyond what the task type reads
+                ASSERT_GE(data.Sets.size(), 2u);
+                for (const TEx03Data::TSet& set : data.Sets) {
+                    EXPECT_GT(set.CycleLimit, 0);
+                    EXPECT_TRUE(set.HeadPosition == 0 ||
+                                (set.HeadPosition > 0 && std::size_t(set.HeadPosition) < set.Input.size()));
+                }
+                if (!ReadSinglePicture(data.PictureBlock).empty()) {
+                    ++pictures;
+                    EXPECT_FALSE(LoadSinglePictureSlot(data.PictureBlock).Empty());
+                }
+                const auto reference = kTuringAnswers.find(data.Text);
+                ASSERT_NE(reference, kTuringAnswers.end()) << Cp1251ToUtf8(data.Text);
+                answered.insert(data.Text);
+                const TCheckVerdict verdict = CheckEx03(task.Data, ProgramAnswer(reference->second));
+                EXPECT_TRUE(verdict.Solved);
+                // Every set is run, each within its limit.
+                EXPECT_EQ(verdict.Sets.size(), data.Sets.size());
+                EXPECT_FALSE(Ex03Check(task.Data, ProgramAnswer("")));
+            }
+    }
+    EXPECT_GE(tasks, 8);
+    EXPECT_GE(pictures, 1);
+    EXPECT_EQ(answered.size(), kTuringAnswers.size()); // no reference without its task
 }
 
 TEST_F(DemoDataBase, NeverReplacesADatabaseThere)

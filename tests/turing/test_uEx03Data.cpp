@@ -194,6 +194,20 @@ TEST(Ex03Check, CycleLimitIsExact)
     EXPECT_TRUE(Check(Task({Set(0, ones, ones + "1"), Set(-5, ones, ones + "1")}), kAppend).Solved);
 }
 
+TEST(Ex03Check, LoopingAnswerStopsAtTheCycleLimit)
+{
+    // Standing still and running off to the right forever: both are cut at the set's limit.
+    for (const std::string_view program : {"aQ1->aE1\r\n1Q1->1E1\r\n", "aQ1->aR1\r\n1Q1->1R1\r\n"}) {
+        const TCheckVerdict verdict = Check(Task({Set(100, "", "1"), Set(100, "", "1")}), program);
+        ASSERT_EQ(verdict.Sets.size(), 1u) << program;
+        EXPECT_EQ(verdict.Sets[0].Outcome, TSetVerdict::RunFailed);
+        EXPECT_EQ(verdict.Sets[0].ResultCode, mtCycleLimitExceeded);
+        EXPECT_LE(verdict.Sets[0].Cycles, 101);
+        EXPECT_FALSE(verdict.Solved);
+        EXPECT_FALSE(Ex03Check(WriteEx03Data(Task({Set(5000, "1", "1")})), ProgramAnswer(program)));
+    }
+}
+
 TEST(Ex03Check, RunFailuresStopTheCheck)
 {
     const TEx03Data data = Task({Set(100, "1", "11"), Set(100, "", "1"), Set(100, "1", "11")});
