@@ -1,23 +1,35 @@
 // The student's whole road through the real windows: the main window's load
-// and cascade, the testing window, the multiple-choice dialog, the check, the
-// result and the log entry in the saved file.
+// and cascade, the testing window, the task dialogs of all three types, the
+// check, the result and the log entry in the saved file.
 
 #include "app/fMain.h"
 #include "app/fModules.h"
 #include "base/fDialogs.h"
 #include "base/uClock.h"
 #include "base/uModules.h"
+#include "base/qtText.h"
 #include "tasks/choice/fEx01T.h"
+#include "tasks/choice/uEx01Data.h"
 #include "testing/fTest.h"
 #include "testing/uGrading.h"
 #include "tests/app/appTestSupport.h"
+#include "turing/fEx03T.h"
+#include "turing/fMTGrid.h"
+#include "turing/uMTTable.h"
+#include "urm/fEx02T.h"
+#include "urm/fMNREditor.h"
 
+#include <QClipboard>
 #include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QtTest>
 
+#include <fstream>
 #include <functional>
+#include <sstream>
 
 using namespace nerrik;
 using namespace nerrik::testing;
@@ -50,6 +62,50 @@ void AnswerTask(TTestForm* form, int number, int option)
     QTest::mouseClick(form->TaskButtons[std::size_t(number - 1)], Qt::LeftButton);
 }
 
+// Opens task `number`, types `keys` into the URM task's program editor and
+// accepts; `typed` is the program the editor then holds.
+void AnswerUrmTask(TTestForm* form, int number, const QString& keys, QString& typed)
+{
+    WhenModalOf<TEx02TForm>([keys, &typed](TEx02TForm* task) {
+        for (const QChar key : keys) {
+            if (key == QLatin1Char('\n'))
+                QTest::keyClick(task->MNREditorFrame->CommandEdit, Qt::Key_Return);
+            else
+                QTest::keyClicks(task->MNREditorFrame->CommandEdit, QString(key));
+        }
+        typed = ToQString(task->MNREditorFrame->GetText());
+        task->AcceptButton->click();
+        if (task->isVisible())
+            task->SkipButton->click();
+    });
+    QTest::mouseClick(form->TaskButtons[std::size_t(number - 1)], Qt::LeftButton);
+}
+
+// Opens task `number` and accepts `program`, pasted into the table, in the Turing task's dialog.
+void AnswerTuringTask(TTestForm* form, int number, std::string_view program)
+{
+    WhenModalOf<TEx03TForm>([program](TEx03TForm* task) {
+        TMTTable table;
+        table.Init();
+        QVERIFY(table.FillTableFromText(program));
+        QApplication::clipboard()->setText(ToQString(table.ClipboardText()));
+        emit task->MTOperatorsFrame->PopupMenu->aboutToShow();
+        task->MTOperatorsFrame->N5->trigger();
+        task->AcceptButton->click();
+        if (task->isVisible())
+            task->SkipButton->click();
+    });
+    QTest::mouseClick(form->TaskButtons[std::size_t(number - 1)], Qt::LeftButton);
+}
+
+std::string DemoText(const char* name)
+{
+    std::ifstream in(std::string(NERRIK_SOURCE_DIR) + "/resources/demo/" + name, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
 } // namespace
 
 class TestRoad : public QObject {
@@ -62,6 +118,7 @@ private slots:
         ReleaseRegistries();
     }
     void studentTakesATestToTheLoggedGrade();
+    void studentTakesTheMixedDemoTest();
 };
 
 void TestRoad::studentTakesATestToTheLoggedGrade()
@@ -125,6 +182,66 @@ void TestRoad::studentTakesATestToTheLoggedGrade()
     // Back in the main window the statistics count the attempt.
     QCOMPARE(form.PanelText(1), QStringLiteral(" Готово"));
     QCOMPARE(form.AttemptsLabel->text(), QStringLiteral("1"));
+}
+
+void TestRoad::studentTakesTheMixedDemoTest()
+{
+    TProgramFolder folder;
+    folder.Write([](TDataBase& db) {
+        db.ParseStudentsText(DemoText("Students.ini"));
+        db.ParseTestsText(DemoText("Tests.ini"));
+    });
+    RegisterModules();
+
+    TMainForm form;
+    form.show();
+    QTRY_COMPARE(form.PanelText(1), QStringLiteral(" Готово"));
+    QVERIFY(Choose(form.GroupComboBox, 1));
+    QVERIFY(Choose(form.StudentComboBox, 1));
+    const int mixed = form.TestComboBox->findText(QStringLiteral("5. Смешанный тест: вопрос, программа МНР и программа МТ"));
+    QVERIFY(mixed > 0);
+    QVERIFY(Choose(form.TestComboBox, mixed));
+    QVERIFY(Choose(form.VariantComboBox, 1));
+    QVERIFY(form.StartButton->isEnabled());
+
+    const auto before = folder.Read();
+    const TDBTest& stored = *std::find_if(before->Tests().begin(), before->Tests().end(),
+                                          [](const TDBTest& t) { return t.Name.starts_with("5. "); });
+    const TDBStudent& student = before->Faculties()[0].Groups[0].Students[0];
+    const int right = ReadEx01Data(stored.Variants[0][0].Data).RightOption;
+
+    Dialogs::Script script;
+    QString result;
+    QString grade;
+    QString typed;
+    WhenModalOf<TTestForm>([&](TTestForm* attempt) {
+        AnswerTask(attempt, 1, right);
+        AnswerUrmTask(attempt, 2, QStringLiteral("s1\ns1"), typed); // adds two: right
+        AnswerTuringTask(attempt, 3, "1Q1->1E0\r\n");          // stops at once: wrong
+        QTest::mouseClick(attempt->Button2, Qt::LeftButton);
+        QVERIFY(QTest::qWaitFor([&] { return attempt->Button2->text() == QStringLiteral("Закрыть"); }, 30000));
+        result = attempt->ResultLabel->text();
+        grade = attempt->GradeLabel ? attempt->GradeLabel->text() : QString();
+        QTest::mouseClick(attempt->Button2, Qt::LeftButton);
+    });
+    QTest::mouseClick(form.StartButton, Qt::LeftButton);
+    QVERIFY(script.asked().empty());
+    QCOMPARE(typed, QStringLiteral("01: S(1)\r\n02: S(1)"));
+    QVERIFY2(result.startsWith(QStringLiteral("Из 3 заданий правильно решено 2 (67%)")), qPrintable(result));
+
+    const TMark mark = TestMark(stored, {true, true, false});
+    QCOMPARE(grade, QStringLiteral("Ваша оценка:  ") + ToQString(GradeText(mark)));
+    QCOMPARE(GradeText(mark), std::string("3 (+,08)"));
+    const auto saved = folder.Read();
+    const TDBStudent& after = saved->Faculties()[0].Groups[0].Students[0];
+    QCOMPARE(after.UID, student.UID);
+    QCOMPARE(after.TestLog.size(), student.TestLog.size() + 1);
+    const TDBTestLog& entry = after.TestLog.back();
+    QCOMPARE(entry.TestUID, stored.UID);
+    QCOMPARE(entry.Variant, 1);
+    QCOMPARE(entry.Grade, mark.Mark);
+    QCOMPARE(entry.UsExercises.size(), std::size_t(1));
+    QCOMPARE(entry.UsExercises[0].TaskNo, 3);
 }
 
 QTEST_MAIN(TestRoad)

@@ -31,7 +31,10 @@ const std::map<std::string, std::vector<std::vector<std::string>>> kUrmAnswers =
        "01: J(2,4,5)\r\n02: S(1)\r\n03: S(4)\r\n04: J(1,1,1)\r\n05: Z(4)\r\n06: J(3,4,10)\r\n07: S(1)\r\n"
        "08: S(4)\r\n09: J(1,1,6)",
        "01: T(2,4)\r\n02: J(4,1,7)\r\n03: J(3,1,9)\r\n04: S(3)\r\n05: S(4)\r\n06: J(1,1,2)\r\n07: T(3,1)\r\n"
-       "08: J(1,1,10)\r\n09: Z(1)"}}}};
+       "08: J(1,1,10)\r\n09: Z(1)"}}},
+    // The mixed test's URM task is the second of each variant.
+    {"5. Смешанный тест: вопрос, программа МНР и программа МТ",
+     {{"", "01: S(1)\r\n02: S(1)", ""}, {"", "01: Z(1)\r\n02: S(1)\r\n03: S(1)\r\n04: S(1)", ""}}}};
 
 // A URM task of the demo: whole as the task type writes it, solved by its
 // reference answer within every set's cycle limit, and not by a program that does nothing.
