@@ -331,8 +331,8 @@ void TDataBase::SaveReapplied(const std::function<void(TDataBase& Stored)>& Reap
         const TDataLock lock(Folder, TLockMode::Exclusive, kStudentsFile, LockWait());
         RecoverDatabaseFiles(Folder);
         const std::optional<TDBSettings> stored = StoredSettings();
-        if (stored && !SameFile({stored->StudentsSize, stored->StudentsFileCrc, stored->StudentsDataCrc},
-                                StudentsHeld)) {
+        if (stored &&
+            !SameFile({stored->StudentsSize, stored->StudentsFileCrc, stored->StudentsDataCrc}, StudentsHeld)) {
             TDataBase current(Folder);
             bool read = true;
             try {

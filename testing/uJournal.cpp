@@ -170,7 +170,8 @@ bool RecoverJournal(TDataBase& DataBase)
     const double allowed = test >= 0 ? std::max(DataBase.Tests()[std::size_t(test)].Time, 0) : 0.0;
     const auto duration = std::int32_t(std::clamp(elapsed, 0.0, allowed));
     LogAttempt(DataBase, record->StudentUID, record->TestUID, record->Variant, record->StartTime, duration, 0, {});
-    DataBase.Save(SaveStudents);
+    SaveAttempt(DataBase, record->StudentUID,
+                TDBTestLog{record->TestUID, record->StartTime, 0, record->Variant, duration, {}});
     RemoveJournal(dir);
     return true;
 }
