@@ -492,7 +492,7 @@ TLeftovers FindLeftovers(const std::string& dir)
         return found;
     while (const dirent* entry = ::readdir(folder)) {
         const std::string_view name = entry->d_name;
-        if (name.size() > kMarkerStem.size() + kMarkerSuffix.size() && name.starts_with(kMarkerStem) &&
+        if (name.size() >= kMarkerStem.size() + kMarkerSuffix.size() && name.starts_with(kMarkerStem) &&
             name.ends_with(kMarkerSuffix)) {
             const auto tag = name.substr(kMarkerStem.size(), name.size() - kMarkerStem.size() - kMarkerSuffix.size());
             if (IsTag(tag))
