@@ -72,7 +72,13 @@ bool WaitLock(int Fd, bool Exclusive, const TLockWait& Wait)
 // one, since the folder cannot be written.
 int OpenLockFile(const std::string& Path, TLockMode Mode, std::string_view FileName)
 {
-    int fd = ::open(Path.c_str(), O_RDWR | O_CREAT | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC, 0666);
+    // Every user who may write the folder must be able to lock it, whatever
+    // the creator's umask; the file's content is never used.
+    int fd = ::open(Path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC, 0666);
+    if (fd >= 0)
+        ::fchmod(fd, 0666);
+    else if (errno == EEXIST)
+        fd = ::open(Path.c_str(), O_RDWR | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC);
     if (fd < 0 && Mode == TLockMode::Shared &&
         (errno == EACCES || errno == EROFS || errno == EPERM || errno == ENOENT || errno == ENOTDIR)) {
         fd = ::open(Path.c_str(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC);
