@@ -18,6 +18,7 @@
 #include <functional>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 using namespace nerrik;
 using namespace nerrik::testing;
@@ -59,7 +60,12 @@ TEST_F(Journal, WrittenWholeThroughANewFileAndReadBack)
     EXPECT_FALSE(ReadJournal(folder.Dir()));
     ASSERT_TRUE(WriteJournal(folder.Dir(), Record(kToday)));
     ASSERT_TRUE(WriteJournal(folder.Dir(), {school.Other, school.Turing, 0, kToday + 0.25}));
-    EXPECT_FALSE(std::filesystem::exists(JournalPath() + ".new"));
+    std::vector<std::string> journals;
+    for (const auto& entry : std::filesystem::directory_iterator(folder.Path))
+        if (entry.path().extension() == ".jnl" || entry.path().extension() == ".new")
+            journals.push_back(entry.path().filename().string());
+    ASSERT_EQ(journals.size(), 1u) << "one journal of this program, no new file left";
+    EXPECT_EQ(journals[0].size(), std::string("Attempt.0123456789ABCDEF.jnl").size());
     const std::optional<TJournalRecord> record = ReadJournal(folder.Dir());
     ASSERT_TRUE(record);
     EXPECT_EQ(record->StudentUID, school.Other);
