@@ -163,10 +163,25 @@ void TAttempt::Log(double Grade, const TDBUsExercises& UsExercises)
 
 void TAttempt::Save()
 {
-    if (FLogged)
-        SaveAttempt(DataBase, Student().UID, *FLogged);
-    else
+    if (!FLogged) {
         DataBase.Save(SaveStudents);
+        RemoveJournal(DataBase.Dir());
+        return;
+    }
+    try {
+        SaveAttempt(DataBase, Student().UID, *FLogged);
+    } catch (...) {
+        // The entry stands only in this program's memory now (the folder held
+        // too long by another program, a full disk): the journal keeps it
+        // whole, for the next load to log it as it ended.
+        TJournalRecord record{Student().UID, FLogged->TestUID, FLogged->Variant, FLogged->StartTime};
+        record.Ended = true;
+        record.Duration = FLogged->Duration;
+        record.Grade = FLogged->Grade;
+        record.UsExercises = FLogged->UsExercises;
+        WriteJournal(DataBase.Dir(), record);
+        throw;
+    }
     RemoveJournal(DataBase.Dir());
 }
 

@@ -77,7 +77,7 @@ public:
     void LogInterrupted();
     /// Saves the students file, keeping what other programs saved there
     /// meanwhile (SaveAttempt); once the log entry is on disk the journal is
-    /// removed.
+    /// removed. A save that fails leaves the entry in the journal and raises.
     void Save();
 
     const std::int32_t FacultyIndex;

@@ -48,9 +48,17 @@ void SyncDir(const std::string& Dir)
 
 std::string Text(const TJournalRecord& Record)
 {
-    return "Student=" + UIDToStr(Record.StudentUID) + "\r\nTest=" + UIDToStr(Record.TestUID) +
-           "\r\nVariant=" + std::to_string(Record.Variant) +
-           "\r\nStartTime=" + std::to_string(DateTimeToSeconds(Record.StartTime)) + "\r\n";
+    std::string text = "Student=" + UIDToStr(Record.StudentUID) + "\r\nTest=" + UIDToStr(Record.TestUID) +
+                       "\r\nVariant=" + std::to_string(Record.Variant) +
+                       "\r\nStartTime=" + std::to_string(DateTimeToSeconds(Record.StartTime)) + "\r\n";
+    if (Record.Ended) {
+        text +=
+            "Duration=" + std::to_string(Record.Duration) + "\r\nGrade=" + FloatToText(Record.Grade) + "\r\nUnsolved=";
+        for (const TDBUsExercise& task : Record.UsExercises)
+            text += std::to_string(task.VariantNo) + "," + std::to_string(task.TaskNo) + ",";
+        text += "\r\n";
+    }
+    return text;
 }
 
 // The value of "Key=" on a line of its own; raises ENerrikError through the
@@ -80,6 +88,19 @@ std::optional<TJournalRecord> Parse(std::string_view Text)
         record.TestUID = StrToUID(Value(Text, "Test"));
         record.Variant = ItemToInt(Value(Text, "Variant"));
         record.StartTime = SecondsToDateTime(ItemToInt(Value(Text, "StartTime")));
+        if (const std::string_view grade = Value(Text, "Grade"); !grade.empty()) {
+            record.Ended = true;
+            record.Grade = ItemToFloat(grade);
+            record.Duration = ItemToInt(Value(Text, "Duration"));
+            const std::string_view unsolved = Value(Text, "Unsolved");
+            for (std::int32_t k = 0;; k += 2) {
+                const std::string_view variant = ListItem(unsolved, k);
+                const std::string_view task = ListItem(unsolved, k + 1);
+                if (variant.empty() || task.empty())
+                    break;
+                record.UsExercises.push_back({ItemToInt(variant), ItemToInt(task)});
+            }
+        }
         return record;
     } catch (const std::exception&) {
         return std::nullopt;
@@ -267,10 +288,16 @@ bool RecoverJournalFile(TDataBase& DataBase, const std::string& Path)
     const std::int32_t test = DataBase.FindTest(record->TestUID);
     const double elapsed = (Clock::Now() - record->StartTime) * 86400.0;
     const double allowed = test >= 0 ? std::max(DataBase.Tests()[std::size_t(test)].Time, 0) : 0.0;
-    const auto duration = std::int32_t(std::clamp(elapsed, 0.0, allowed));
-    LogAttempt(DataBase, record->StudentUID, record->TestUID, record->Variant, record->StartTime, duration, 0, {});
-    SaveAttempt(DataBase, record->StudentUID,
-                TDBTestLog{record->TestUID, record->StartTime, 0, record->Variant, duration, {}});
+    TDBTestLog entry{
+        record->TestUID, record->StartTime, 0, record->Variant, std::int32_t(std::clamp(elapsed, 0.0, allowed)), {}};
+    if (record->Ended) {
+        entry.Grade = record->Grade;
+        entry.Duration = record->Duration;
+        entry.UsExercises = record->UsExercises;
+    }
+    LogAttempt(DataBase, record->StudentUID, entry.TestUID, entry.Variant, entry.StartTime, entry.Duration, entry.Grade,
+               entry.UsExercises);
+    SaveAttempt(DataBase, record->StudentUID, entry);
     RemoveJournalFile(dir, Path);
     return true;
 }

@@ -24,6 +24,12 @@ struct TJournalRecord {
     TUID TestUID = 0;
     std::int32_t Variant = 0; ///< as the log stores it: 0 for a combined attempt
     TDateTime StartTime = 0;  ///< kept to the second, as the log keeps it
+    /// Set for an attempt that ended but could not be saved: the log entry it
+    /// had, which the recovery logs as it stands.
+    bool Ended = false;
+    std::int32_t Duration = 0;
+    double Grade = 0;
+    TDBUsExercises UsExercises{};
 };
 
 /// Writes this program's journal into Dir: a new file first, then renamed
@@ -43,7 +49,8 @@ void RemoveJournal(const std::string& Dir);
 
 /// For each journal in the database's folder that is this program's or whose
 /// program has ended, logs its attempt as interrupted (grade 0, the variant
-/// excluded when the options say so), saves the students file (SaveAttempt)
+/// excluded when the options say so), or as it ended when the journal says
+/// it did, saves the students file (SaveAttempt)
 /// and removes the journal; gives true when it logged any. A journal whose
 /// attempt the log already holds, whose student is gone or that cannot be
 /// read is removed. A failing save raises and keeps the journal.

@@ -384,3 +384,43 @@ TEST_F(Attempt, SaveAfterAnotherProgramsSaveKeepsBothAndAddsOnlyThisAttempt)
         EXPECT_EQ(student.Restricted[0].Forbidden, expected);
     }
 }
+
+// A finished attempt whose save fails (another program holding the folder too
+// long, a full disk) keeps its entry in the journal, and the next load logs it
+// as it ended, not as interrupted.
+TEST_F(Attempt, AFailedSaveLeavesTheEntryForTheNextLoad)
+{
+    TDataBase mine(folder.Dir());
+    mine.Load();
+    std::int32_t f = -1, g = -1, s = -1;
+    ASSERT_TRUE(mine.FindMember(school.Other, f, g, s));
+    TAttempt attempt(mine, f, g, 2, mine.FindTest(school.Computability), s);
+    attempt.Start();
+    for (std::int32_t k = 1; k <= 5; ++k)
+        attempt.Answers[std::size_t(k - 1)] = Bytes({std::uint8_t(k == 4 ? 0 : Right(2, k))});
+    Clock::Advance(200'000);
+    attempt.UpdateRemaining();
+    const TAttemptResult result = CheckAll(attempt);
+    attempt.LogFinished(result);
+    mine.SaveStepHook = [](int step) {
+        if (step == 1)
+            throw ENerrikError("Ошибка записи файла Students.dat"_cp);
+    };
+    EXPECT_THROW(attempt.Save(), ENerrikError);
+    ASSERT_TRUE(JournalExists(folder.Dir()));
+
+    TDataBase next(folder.Dir());
+    next.Load();
+    EXPECT_TRUE(RecoverJournal(next));
+    TDataBase saved(folder.Dir());
+    saved.Load();
+    ASSERT_EQ(StudentOf(saved, school.Other).TestLog.size(), 1u);
+    const TDBTestLog& entry = StudentOf(saved, school.Other).TestLog[0];
+    EXPECT_EQ(entry.Duration, 200);
+    EXPECT_NEAR(entry.Grade, result.Mark.Mark, 1e-4);
+    EXPECT_GT(entry.Grade, 0);
+    ASSERT_EQ(entry.UsExercises.size(), 1u);
+    EXPECT_EQ(entry.UsExercises[0].VariantNo, 2);
+    EXPECT_EQ(entry.UsExercises[0].TaskNo, 4);
+    EXPECT_FALSE(JournalExists(folder.Dir()));
+}
