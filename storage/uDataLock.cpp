@@ -24,7 +24,7 @@ constexpr std::int32_t kPollMs = 20;
 
 using TKey = std::pair<dev_t, ino_t>;
 
-enum class TTry { Taken, Busy, Unsupported };
+enum class TTry { Taken, Busy, Refused, Unsupported };
 
 TTry TryLock(int Fd, bool Exclusive)
 {
@@ -38,6 +38,9 @@ TTry TryLock(int Fd, bool Exclusive)
             continue;
         if (errno == EAGAIN || errno == EACCES)
             return TTry::Busy;
+        // A lock file opened only for reading cannot be locked for writing.
+        if (errno == EBADF)
+            return TTry::Refused;
         // A file system that keeps no locks at all (ENOLCK, EOPNOTSUPP, ...):
         // the files are used as they were before locks existed.
         return TTry::Unsupported;
@@ -50,7 +53,7 @@ bool WaitLock(int Fd, bool Exclusive, const TLockWait& Wait)
 {
     TTry result = TryLock(Fd, Exclusive);
     if (result != TTry::Busy)
-        return true;
+        return result != TTry::Refused;
     if (Wait.Waiting)
         Wait.Waiting();
     const std::int64_t deadline = Clock::Ticks() + Wait.WaitMs;
@@ -58,7 +61,7 @@ bool WaitLock(int Fd, bool Exclusive, const TLockWait& Wait)
         std::this_thread::sleep_for(std::chrono::milliseconds(kPollMs));
         result = TryLock(Fd, Exclusive);
         if (result != TTry::Busy)
-            return true;
+            return result != TTry::Refused;
     }
     return false;
 }
