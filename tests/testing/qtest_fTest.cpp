@@ -661,7 +661,8 @@ void TestTestForm::aFolderHeldByAnotherProgramIsShownAndTheEntryKept()
     TDataBase next(folder->Dir());
     next.Load();
     QVERIFY(RecoverJournal(next));
-    const TDBTestLog* entry = LastEntry(*Saved());
+    const auto saved = Saved();
+    const TDBTestLog* entry = LastEntry(*saved);
     QVERIFY(entry);
     QCOMPARE(entry->Duration, 30);
     QVERIFY(qAbs(entry->Grade - LastEntry(*db)->Grade) < 1e-4);
