@@ -12,10 +12,12 @@
 #include "base/uModules.h"
 #include "storage/uDataBaseUsExercises.h"
 #include "storage/uDataFile.h"
+#include "storage/uDataLock.h"
 
 #include <bitset>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -168,6 +170,13 @@ public:
     /// Which of the three files exist in the folder (TDBSavePart bits). A new,
     /// empty database may be saved over the folder only when none does.
     int ExistingFiles() const;
+    /// Saves Students.dat after changes the caller can make again: when the
+    /// file changed on disk since this object read or wrote it, it is read
+    /// again under the same lock, Reapply makes the changes on what is there,
+    /// and that is written instead. This object keeps its own model, and goes
+    /// on counting the file as changed. The options and password stay as
+    /// Settings.dat holds them.
+    void SaveReapplied(const std::function<void(TDataBase& Stored)>& Reapply);
 
     /// The texts of the two data files as Save writes them.
     std::string StudentsText() const;
@@ -196,6 +205,8 @@ public:
     std::function<void(const std::string&)> ShowStatus;
     /// Called before every file operation of Save with its number (a test seam).
     std::function<void(int)> SaveStepHook;
+    /// How long Load and Save wait for a folder another program holds.
+    std::int32_t LockWaitMs = kLockWaitMs;
 
 private:
     struct TLocation {
@@ -224,9 +235,16 @@ private:
     void ParseStudents(std::string Text, std::string_view FileName);
     void ParseTests(std::string Text, std::string_view FileName);
     void LoadFiles();
+    void ReadFiles();
     void SaveFiles(int Parts);
+    void WriteFiles(int Parts, bool StoredOptions);
+    TLockWait LockWait();
+    /// The record in Settings.dat as it is on disk; nothing when it cannot be read.
+    std::optional<TDBSettings> StoredSettings() const;
 
     std::string Folder;
+    /// The Students.dat this object's model holds: the one it read or wrote last.
+    TDataFileInfo StudentsHeld;
     TDBFaculties FacultyList;
     TDBTests TestList;
     std::vector<TUID> RegisteredOrder;

@@ -8,6 +8,7 @@
 #include "storage/uDataBase.h"
 
 #include <future>
+#include <memory>
 #include <optional>
 #include <system_error>
 
@@ -122,16 +123,43 @@ void TDataBase::ReadDataText(std::string_view FileName, const TDataFileInfo& Inf
         ParseTests(std::move(Text).Take(), FileName);
 }
 
+TLockWait TDataBase::LockWait()
+{
+    return {LockWaitMs, [this] { Status("Ожидание доступа к базе данных, занятой другой программой..."_cpv); }};
+}
+
+// The files are read under the shared lock; what a cut save left is first put
+// right under the exclusive one. A folder held too long by another program, or
+// a recovery that fails, ends the load before anything is read, and nothing
+// may then be saved over the folder.
 void TDataBase::LoadFiles()
 {
-    try {
-        RecoverDatabaseFiles(Folder);
-    } catch (const ENerrikError&) {
-        Loaded = false;
-        throw;
+    for (;;) {
+        std::unique_ptr<TDataLock> lock;
+        try {
+            lock = std::make_unique<TDataLock>(Folder, TLockMode::Shared, kSettingsFile, LockWait());
+            if (RecoveryPending(Folder)) {
+                // The shared lock goes first: two readers raising theirs would
+                // each wait for the other.
+                lock.reset();
+                const TDataLock exclusive(Folder, TLockMode::Exclusive, kSettingsFile, LockWait());
+                RecoverDatabaseFiles(Folder);
+                continue;
+            }
+        } catch (const ENerrikError&) {
+            Loaded = false;
+            throw;
+        }
+        ReadFiles();
+        return;
     }
+}
+
+void TDataBase::ReadFiles()
+{
     Status("Загрузка настроек..."_cpv);
     ReadSettingsFile();
+    StudentsHeld = {Settings.StudentsSize, Settings.StudentsFileCrc, Settings.StudentsDataCrc};
 
     Status("Загрузка данных файла Students.dat..."_cpv);
     const TDataFileInfo students{Settings.StudentsSize, Settings.StudentsFileCrc, Settings.StudentsDataCrc};
@@ -182,13 +210,68 @@ void TDataBase::Load()
     Status("База данных успешно загружена"_cpv);
 }
 
+namespace {
+
+// The first file a save writes, named when the folder cannot be had.
+const char* FirstFile(int Parts)
+{
+    return Parts & SaveTests ? kTestsFile : Parts & SaveStudents ? kStudentsFile : kSettingsFile;
+}
+
+bool SameFile(const TDataFileInfo& A, const TDataFileInfo& B)
+{
+    return A.Size == B.Size && A.FileCrc == B.FileCrc && A.DataCrc == B.DataCrc;
+}
+
+} // namespace
+
+std::optional<TDBSettings> TDataBase::StoredSettings() const
+{
+    try {
+        return DecodeSettings(ReadDatabaseFile(Folder, kSettingsFile));
+    } catch (const ENerrikError&) {
+        return std::nullopt;
+    }
+}
+
 void TDataBase::SaveFiles(int Parts)
 {
+    const TDataLock lock(Folder, TLockMode::Exclusive, FirstFile(Parts), LockWait());
     RecoverDatabaseFiles(Folder);
+    WriteFiles(Parts, false);
+}
+
+void TDataBase::WriteFiles(int Parts, bool StoredOptions)
+{
     PurgeRestrictions();
     if (Parts & (SaveStudents | SaveTests))
         Parts |= SaveSettings;
     TDBSettings settings = Settings;
+    // Another program may have saved since this one loaded: Settings.dat goes
+    // on describing the data files this save leaves as they are, and with
+    // StoredOptions keeps the options and password it holds.
+    if (const std::optional<TDBSettings> stored = StoredSettings()) {
+        if (!(Parts & SaveTests)) {
+            settings.TestsSize = stored->TestsSize;
+            settings.TestsFileCrc = stored->TestsFileCrc;
+            settings.TestsDataCrc = stored->TestsDataCrc;
+        }
+        if (!(Parts & SaveStudents)) {
+            settings.StudentsSize = stored->StudentsSize;
+            settings.StudentsFileCrc = stored->StudentsFileCrc;
+            settings.StudentsDataCrc = stored->StudentsDataCrc;
+        }
+        if (StoredOptions) {
+            const TDBSettings files = settings;
+            settings = *stored;
+            settings.StudentsSize = files.StudentsSize;
+            settings.StudentsFileCrc = files.StudentsFileCrc;
+            settings.StudentsDataCrc = files.StudentsDataCrc;
+            settings.TestsSize = files.TestsSize;
+            settings.TestsFileCrc = files.TestsFileCrc;
+            settings.TestsDataCrc = files.TestsDataCrc;
+        }
+    }
     std::int32_t studentsSize = StudentsFileSize;
     std::int32_t testsSize = TestsFileSize;
     TFileSetWriter writer(Folder, SaveStepHook);
@@ -225,6 +308,8 @@ void TDataBase::SaveFiles(int Parts)
     }
     writer.Commit();
     Settings = settings;
+    if (Parts & SaveStudents)
+        StudentsHeld = {settings.StudentsSize, settings.StudentsFileCrc, settings.StudentsDataCrc};
     StudentsFileSize = studentsSize;
     TestsFileSize = testsSize;
     writer.Replace();
@@ -236,6 +321,36 @@ void TDataBase::Save(int Parts)
     if (!Loaded)
         throw ENerrikError("База данных не может быть сохранена, так как ее загрузка была выполнена с ошибками"_cp);
     WrapIniErrors([this, Parts] { SaveFiles(Parts); });
+}
+
+void TDataBase::SaveReapplied(const std::function<void(TDataBase& Stored)>& Reapply)
+{
+    if (!Loaded)
+        throw ENerrikError("База данных не может быть сохранена, так как ее загрузка была выполнена с ошибками"_cp);
+    WrapIniErrors([&] {
+        const TDataLock lock(Folder, TLockMode::Exclusive, kStudentsFile, LockWait());
+        RecoverDatabaseFiles(Folder);
+        const std::optional<TDBSettings> stored = StoredSettings();
+        if (stored &&
+            !SameFile({stored->StudentsSize, stored->StudentsFileCrc, stored->StudentsDataCrc}, StudentsHeld)) {
+            TDataBase current(Folder);
+            bool read = true;
+            try {
+                current.Load();
+            } catch (const std::exception&) {
+                // What is there cannot be read: this object's save replaces it, as any save would.
+                read = false;
+            }
+            if (read) {
+                Reapply(current);
+                current.ShowStatus = ShowStatus;
+                current.WriteFiles(SaveStudents, true);
+                Settings = current.Settings;
+                return;
+            }
+        }
+        WriteFiles(SaveStudents, true);
+    });
 }
 
 } // namespace nerrik

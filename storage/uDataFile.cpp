@@ -5,14 +5,19 @@
 #include "storage/cMain.h"
 #include "storage/uCRC32.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
+#include <cstdio>
 #include <cstring>
 #include <memory>
+#include <random>
+#include <set>
 
 namespace nerrik {
 
@@ -22,9 +27,14 @@ namespace {
 constexpr std::uint8_t kScrambleK = 0xA7;
 constexpr std::uint8_t kScrambleM = 0x3D;
 
-constexpr const char* kNewSuffix = ".new";
-constexpr const char* kCommitMarker = "Database.commit";
+// A writer's files are Name + Tag + ".new", committed by "Database" + Tag +
+// ".commit"; its Tag is "." and 16 hexadecimal digits of its own. The empty
+// Tag is the form of earlier versions, which one writer at a time used.
+constexpr std::string_view kNewSuffix = ".new";
+constexpr std::string_view kMarkerStem = "Database";
+constexpr std::string_view kMarkerSuffix = ".commit";
 constexpr const char* kDatabaseFiles[] = {kSettingsFile, kStudentsFile, kTestsFile};
+constexpr std::size_t kTagDigits = 16;
 
 [[noreturn]] void Fail(std::string_view prefix, std::string_view fileName)
 {
@@ -122,9 +132,10 @@ void SyncDir(const std::string& dir)
         ::fsync(fd.get());
 }
 
+// Writes a new file of this writer's own name; one found there is never written into.
 void WriteDurable(const std::string& path, std::string_view bytes, std::string_view fileName)
 {
-    TFd fd(::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644));
+    TFd fd(::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644));
     if (fd.get() < 0)
         FailAccess(fileName);
     std::size_t done = 0;
@@ -140,9 +151,16 @@ void WriteDurable(const std::string& path, std::string_view bytes, std::string_v
         FailWrite(fileName);
 }
 
+// Opened without waiting, so that a pipe or a device in a file's place is
+// refused at once instead of blocking the open.
+int OpenToRead(const std::string& path)
+{
+    return ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+}
+
 std::string ReadWhole(const std::string& dir, std::string_view fileName, long expectedSize)
 {
-    TFd fd(::open(PathOf(dir, fileName).c_str(), O_RDONLY | O_CLOEXEC));
+    TFd fd(OpenToRead(PathOf(dir, fileName)));
     if (fd.get() < 0)
         FailAccess(fileName);
     struct stat info {};
@@ -351,7 +369,7 @@ TTextLines::TTextLines(std::string_view Text) : Pos(Text.data()), End(Text.data(
 
 TTextLines::TTextLines(const std::string& Dir, std::string_view FileName, std::size_t Piece)
 {
-    Fd = ::open(PathOf(Dir, FileName).c_str(), O_RDONLY | O_CLOEXEC);
+    Fd = OpenToRead(PathOf(Dir, FileName));
     struct stat info {};
     if (Fd < 0 || ::fstat(Fd, &info) != 0 || !S_ISREG(info.st_mode) || info.st_size > INT32_MAX) {
         Sound = false;
@@ -434,27 +452,119 @@ int ExistingDatabaseFiles(const std::string& Dir)
     return parts;
 }
 
-void RecoverDatabaseFiles(const std::string& Dir)
+namespace {
+
+bool IsTag(std::string_view tag)
 {
-    const std::string marker = PathOf(Dir, kCommitMarker);
-    const bool committed = Exists(marker);
-    for (const char* name : kDatabaseFiles) {
-        const std::string fresh = PathOf(Dir, name) + kNewSuffix;
-        if (!Exists(fresh))
+    if (tag.empty())
+        return true;
+    if (tag.size() != kTagDigits + 1 || tag[0] != '.')
+        return false;
+    for (char c : tag.substr(1))
+        if (!((c >= '0' && c <= '9') || (c >= 'A' && c <= 'F')))
+            return false;
+    return true;
+}
+
+std::string MarkerName(std::string_view tag)
+{
+    return std::string(kMarkerStem) + std::string(tag) + std::string(kMarkerSuffix);
+}
+
+std::string NewName(std::string_view name, std::string_view tag)
+{
+    return std::string(name) + std::string(tag) + std::string(kNewSuffix);
+}
+
+// What saves left in a folder: the tags of commit markers and the new files
+// with their tags, each under the name it replaces.
+struct TLeftovers {
+    std::set<std::string> Committed;
+    std::vector<std::pair<std::string, std::string>> Fresh; ///< name, tag
+    bool Empty() const { return Committed.empty() && Fresh.empty(); }
+};
+
+TLeftovers FindLeftovers(const std::string& dir)
+{
+    TLeftovers found;
+    DIR* folder = ::opendir(dir.empty() ? "." : dir.c_str());
+    if (!folder)
+        return found;
+    while (const dirent* entry = ::readdir(folder)) {
+        const std::string_view name = entry->d_name;
+        if (name.size() >= kMarkerStem.size() + kMarkerSuffix.size() && name.starts_with(kMarkerStem) &&
+            name.ends_with(kMarkerSuffix)) {
+            const auto tag = name.substr(kMarkerStem.size(), name.size() - kMarkerStem.size() - kMarkerSuffix.size());
+            if (IsTag(tag))
+                found.Committed.emplace(tag);
             continue;
-        if (committed ? ::rename(fresh.c_str(), PathOf(Dir, name).c_str()) != 0 : ::unlink(fresh.c_str()) != 0)
+        }
+        if (!name.ends_with(kNewSuffix))
+            continue;
+        for (const char* file : kDatabaseFiles) {
+            const std::string_view stem = file;
+            if (!name.starts_with(stem))
+                continue;
+            const auto tag = name.substr(stem.size(), name.size() - stem.size() - kNewSuffix.size());
+            if (IsTag(tag))
+                found.Fresh.emplace_back(file, tag);
+        }
+    }
+    ::closedir(folder);
+    // Sets in the order of their tags, a file's place in a set as it was written.
+    std::sort(found.Fresh.begin(), found.Fresh.end(), [](const auto& a, const auto& b) { return a.second < b.second; });
+    return found;
+}
+
+} // namespace
+
+bool RecoveryPending(const std::string& Dir)
+{
+    return !FindLeftovers(Dir).Empty();
+}
+
+void RecoverDatabaseFiles(const std::string& Dir, const std::function<void(int)>& Hook)
+{
+    int steps = 0;
+    const auto step = [&] {
+        if (Hook)
+            Hook(steps);
+        ++steps;
+    };
+    const TLeftovers found = FindLeftovers(Dir);
+    for (const auto& [name, tag] : found.Fresh) {
+        step();
+        const std::string fresh = PathOf(Dir, NewName(name, tag));
+        if (found.Committed.count(tag) ? ::rename(fresh.c_str(), PathOf(Dir, name).c_str()) != 0
+                                       : ::unlink(fresh.c_str()) != 0 && errno != ENOENT)
             FailAccess(name);
     }
-    if (committed) {
-        SyncDir(Dir);
-        if (::unlink(marker.c_str()) != 0)
+    if (found.Committed.empty())
+        return;
+    SyncDir(Dir);
+    for (const auto& tag : found.Committed) {
+        step();
+        if (::unlink(PathOf(Dir, MarkerName(tag)).c_str()) != 0 && errno != ENOENT)
             FailAccess(kSettingsFile);
     }
     SyncDir(Dir);
 }
 
+namespace {
+
+std::string NewTag()
+{
+    std::random_device random;
+    const std::uint64_t value = (std::uint64_t(random()) << 32) ^ random();
+    char text[kTagDigits + 2];
+    std::snprintf(text, sizeof text, ".%016llX", static_cast<unsigned long long>(value));
+    return text;
+}
+
+} // namespace
+
 TFileSetWriter::TFileSetWriter(std::string Dir, std::function<void(int)> Hook)
-    : Dir(std::move(Dir)), Hook(std::move(Hook))
+    : Dir(std::move(Dir)), Hook(std::move(Hook)), Tag(NewTag())
 {
 }
 
@@ -463,7 +573,7 @@ TFileSetWriter::~TFileSetWriter()
     if (Committed)
         return;
     for (const auto& name : Names)
-        ::unlink((PathOf(Dir, name) + kNewSuffix).c_str());
+        ::unlink(PathOf(Dir, NewName(name, Tag)).c_str());
 }
 
 void TFileSetWriter::Step()
@@ -477,14 +587,14 @@ void TFileSetWriter::Add(std::string_view FileName, std::string_view Bytes)
 {
     Step();
     Names.emplace_back(FileName);
-    WriteDurable(PathOf(Dir, FileName) + kNewSuffix, Bytes, FileName);
+    WriteDurable(PathOf(Dir, NewName(FileName, Tag)), Bytes, FileName);
 }
 
 void TFileSetWriter::Commit()
 {
     Step();
     SyncDir(Dir);
-    WriteDurable(PathOf(Dir, kCommitMarker), {}, Names.empty() ? kSettingsFile : Names.back());
+    WriteDurable(PathOf(Dir, MarkerName(Tag)), {}, Names.empty() ? kSettingsFile : Names.back());
     SyncDir(Dir);
     Committed = true;
 }
@@ -493,12 +603,12 @@ void TFileSetWriter::Replace()
 {
     for (const auto& name : Names) {
         Step();
-        if (::rename((PathOf(Dir, name) + kNewSuffix).c_str(), PathOf(Dir, name).c_str()) != 0)
+        if (::rename(PathOf(Dir, NewName(name, Tag)).c_str(), PathOf(Dir, name).c_str()) != 0)
             FailWrite(name);
     }
     SyncDir(Dir);
     Step();
-    ::unlink(PathOf(Dir, kCommitMarker).c_str());
+    ::unlink(PathOf(Dir, MarkerName(Tag)).c_str());
     SyncDir(Dir);
 }
 

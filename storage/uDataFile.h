@@ -133,14 +133,20 @@ private:
 /// Which of the three files exist in Dir, as SaveSettings (1), SaveStudents (2), SaveTests (4) bits.
 int ExistingDatabaseFiles(const std::string& Dir);
 
-/// Finishes or undoes a replacement of database files that a save left half done.
-void RecoverDatabaseFiles(const std::string& Dir);
+/// Whether a save left new files or a commit marker in Dir.
+bool RecoveryPending(const std::string& Dir);
+
+/// Finishes or undoes the replacements of database files that saves left half
+/// done: committed sets are completed, the others removed. Run only under the
+/// folder's exclusive lock, when no writer is at work. Hook is called before
+/// every file operation with its number, from 0 (a test seam).
+void RecoverDatabaseFiles(const std::string& Dir, const std::function<void(int)>& Hook = {});
 
 /// Replaces several files of a folder as one step: every file is first written
-/// complete beside the old one, a marker then commits the set, and only then
-/// are the old files replaced. RecoverDatabaseFiles completes a committed set
-/// and removes an uncommitted one, so a cut at any moment leaves either all
-/// old files or all new ones.
+/// complete beside the old one under a name of this writer's own, a marker
+/// then commits the set, and only then are the old files replaced.
+/// RecoverDatabaseFiles completes a committed set and removes an uncommitted
+/// one, so a cut at any moment leaves either all old files or all new ones.
 class TFileSetWriter {
 public:
     /// Hook is called before every file operation with its number, from 0 (a test seam).
@@ -161,6 +167,7 @@ private:
 
     std::string Dir;
     std::function<void(int)> Hook;
+    std::string Tag;
     int Steps = 0;
     bool Committed = false;
     std::vector<std::string> Names;

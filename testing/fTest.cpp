@@ -16,6 +16,7 @@
 #include <QPainter>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -205,9 +206,16 @@ TTestForm::TTestForm(QWidget* owner, TDataBase& DataBase)
     Connect(Button1, &QPushButton::clicked, this, &TTestForm::Button1Click);
     Connect(Button2, &QPushButton::clicked, this, &TTestForm::Button2Click);
 
+    // What the database says while the result is saved; it never widens the window.
+    SaveLabel = MakeLabel(this, "SaveLabel", QString());
+    SaveLabel->setWordWrap(true);
+    SaveLabel->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    SaveLabel->hide();
+
     auto* bottom = new QHBoxLayout;
     bottom->setSpacing(8);
     bottom->addWidget(TimeImage, 0, Qt::AlignVCenter);
+    bottom->addWidget(SaveLabel, 1);
     bottom->addStretch();
     bottom->addWidget(Button1);
     bottom->addWidget(Button2);
@@ -328,8 +336,9 @@ void TTestForm::Button1Click()
     FAttempt->UpdateRemaining();
     if (started) {
         FAttempt->LogInterrupted();
-        // A failed save is shown and the entry stays in memory; the window closes all the same.
-        Guard(this, [this] { FAttempt->Save(); });
+        // A failed save is shown and the entry stays in memory and in the
+        // journal; the window closes all the same.
+        SaveResult();
     }
     QDialog::reject();
 }
@@ -419,9 +428,33 @@ void TTestForm::Finish()
     GradeLabel->show();
 
     FAttempt->LogFinished(result);
-    Guard(this, [this] { FAttempt->Save(); });
+    SaveResult();
     Button2->setEnabled(true);
     Button2->setFocus();
+}
+
+// The save may wait for another program holding the database folder. The
+// main window, whose status bar takes the database's messages, is hidden
+// meanwhile, so this window shows them too until the save has ended.
+void TTestForm::SaveResult()
+{
+    const auto shown = DataBase.ShowStatus;
+    const auto restore = qScopeGuard([&] {
+        DataBase.ShowStatus = shown;
+        SaveLabel->hide();
+    });
+    DataBase.ShowStatus = [this, shown](const std::string& Text) {
+        if (shown)
+            shown(Text);
+        SaveLabel->setText(ToQString(Text));
+        if (!SaveLabel->isVisible()) {
+            TimeImage->hide();
+            SaveLabel->show();
+            layout()->activate();
+        }
+        SaveLabel->repaint();
+    };
+    Guard(this, [this] { FAttempt->Save(); });
 }
 
 bool TTestForm::RunCheck(TExercise& Exercise, const TBlob& TaskData, const TBlob& Answer)

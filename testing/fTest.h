@@ -105,6 +105,7 @@ public:
     QProgressBar* ProgressBar;
     QLabel* GradeLabel = nullptr; ///< made when the result is shown
     TTimeImage* TimeImage;
+    QLabel* SaveLabel;
     QPushButton* Button1;
     QPushButton* Button2;
     QTimer* Timer;
@@ -118,6 +119,7 @@ protected:
 private:
     void Refresh();
     void Finish();
+    void SaveResult();
     bool RunCheck(TExercise& Exercise, const TBlob& TaskData, const TBlob& Answer);
     bool MayClose() const;
 

@@ -146,19 +146,61 @@ void TAttempt::LogFinished(const TAttemptResult& Result)
     // started; it is logged at the moment it ended, not at the zero date.
     if (!FStarted)
         StartTime = Clock::Now();
-    LogAttempt(DataBase, Student().UID, Test().UID, VariantNumber, StartTime, Duration(), Result.Mark.Mark,
-               Result.UsExercises);
+    Log(Result.Mark.Mark, Result.UsExercises);
 }
 
 void TAttempt::LogInterrupted()
 {
-    LogAttempt(DataBase, Student().UID, Test().UID, VariantNumber, StartTime, Duration(), 0, {});
+    Log(0, {});
+}
+
+void TAttempt::Log(double Grade, const TDBUsExercises& UsExercises)
+{
+    FLogged = TDBTestLog{Test().UID, StartTime, Grade, VariantNumber, Duration(), UsExercises};
+    LogAttempt(DataBase, Student().UID, FLogged->TestUID, FLogged->Variant, FLogged->StartTime, FLogged->Duration,
+               FLogged->Grade, FLogged->UsExercises);
 }
 
 void TAttempt::Save()
 {
-    DataBase.Save(SaveStudents);
+    if (!FLogged) {
+        DataBase.Save(SaveStudents);
+        RemoveJournal(DataBase.Dir());
+        return;
+    }
+    try {
+        SaveAttempt(DataBase, Student().UID, *FLogged);
+    } catch (...) {
+        // The entry stands only in this program's memory now (the folder held
+        // too long by another program, a full disk): the journal keeps it
+        // whole, for the next load to log it as it ended.
+        TJournalRecord record{Student().UID, FLogged->TestUID, FLogged->Variant, FLogged->StartTime};
+        record.Ended = true;
+        record.Duration = FLogged->Duration;
+        record.Grade = FLogged->Grade;
+        record.UsExercises = FLogged->UsExercises;
+        WriteJournal(DataBase.Dir(), record);
+        throw;
+    }
     RemoveJournal(DataBase.Dir());
+}
+
+void SaveAttempt(TDataBase& DataBase, TUID StudentUID, const TDBTestLog& Entry)
+{
+    DataBase.SaveReapplied([&](TDataBase& Stored) {
+        std::int32_t f = -1;
+        std::int32_t g = -1;
+        std::int32_t s = -1;
+        if (!Stored.FindMember(StudentUID, f, g, s) || s < 0)
+            return;
+        const TDBStudent& student = Stored.Faculties()[std::size_t(f)].Groups[std::size_t(g)].Students[std::size_t(s)];
+        const std::int32_t started = DateTimeToSeconds(Entry.StartTime);
+        for (const TDBTestLog& logged : student.TestLog)
+            if (logged.TestUID == Entry.TestUID && DateTimeToSeconds(logged.StartTime) == started)
+                return;
+        LogAttempt(Stored, StudentUID, Entry.TestUID, Entry.Variant, Entry.StartTime, Entry.Duration, Entry.Grade,
+                   Entry.UsExercises);
+    });
 }
 
 void LogAttempt(TDataBase& DataBase, TUID StudentUID, TUID TestUID, std::int32_t Variant, TDateTime StartTime,

@@ -12,6 +12,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -74,7 +75,9 @@ public:
     void LogFinished(const TAttemptResult& Result);
     /// Appends the log entry of an interrupted attempt (grade 0), then the variant exclusion.
     void LogInterrupted();
-    /// Saves the students file; once the log entry is on disk the journal is removed.
+    /// Saves the students file, keeping what other programs saved there
+    /// meanwhile (SaveAttempt); once the log entry is on disk the journal is
+    /// removed. A save that fails leaves the entry in the journal and raises.
     void Save();
 
     const std::int32_t FacultyIndex;
@@ -90,8 +93,11 @@ public:
     std::int32_t RemainingMs = 0;
 
 private:
+    void Log(double Grade, const TDBUsExercises& UsExercises);
+
     TDataBase& DataBase;
     bool FStarted = false;
+    std::optional<TDBTestLog> FLogged;
 };
 
 /// Appends an attempt to the student's log and, when ExcludeVariants is on
@@ -99,6 +105,13 @@ private:
 /// the test (through SetRestriction, when the test still exists).
 void LogAttempt(TDataBase& DataBase, TUID StudentUID, TUID TestUID, std::int32_t Variant, TDateTime StartTime,
                 std::int32_t Duration, double Grade, const TDBUsExercises& UsExercises);
+
+/// Saves the students file after LogAttempt appended Entry to StudentUID's
+/// log. When another program saved the file since this database read it, the
+/// entry and its variant exclusion are applied to what is there instead,
+/// unless that already holds an attempt at the test begun in the same second;
+/// a student no longer there takes nothing.
+void SaveAttempt(TDataBase& DataBase, TUID StudentUID, const TDBTestLog& Entry);
 
 /// The result text: "Из 5 заданий правильно решено всего 2 (40%)\r\n"
 /// "Суммарный бал за все задания теста: 3,0\r\n" (Windows-1251).

@@ -3,14 +3,18 @@
 #include "base/uClock.h"
 #include "testing/uAttempt.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <exception>
+#include <random>
 #include <string_view>
+#include <vector>
 
 namespace nerrik {
 
@@ -19,11 +23,6 @@ namespace {
 constexpr const char* kNewSuffix = ".new";
 // A journal is a few lines; anything longer is not one.
 constexpr off_t kMaxJournalSize = 4096;
-
-std::string PathOf(const std::string& Dir)
-{
-    return Dir + kJournalFile;
-}
 
 bool WriteAll(int Fd, std::string_view Bytes)
 {
@@ -49,9 +48,17 @@ void SyncDir(const std::string& Dir)
 
 std::string Text(const TJournalRecord& Record)
 {
-    return "Student=" + UIDToStr(Record.StudentUID) + "\r\nTest=" + UIDToStr(Record.TestUID) +
-           "\r\nVariant=" + std::to_string(Record.Variant) +
-           "\r\nStartTime=" + std::to_string(DateTimeToSeconds(Record.StartTime)) + "\r\n";
+    std::string text = "Student=" + UIDToStr(Record.StudentUID) + "\r\nTest=" + UIDToStr(Record.TestUID) +
+                       "\r\nVariant=" + std::to_string(Record.Variant) +
+                       "\r\nStartTime=" + std::to_string(DateTimeToSeconds(Record.StartTime)) + "\r\n";
+    if (Record.Ended) {
+        text +=
+            "Duration=" + std::to_string(Record.Duration) + "\r\nGrade=" + FloatToText(Record.Grade) + "\r\nUnsolved=";
+        for (const TDBUsExercise& task : Record.UsExercises)
+            text += std::to_string(task.VariantNo) + "," + std::to_string(task.TaskNo) + ",";
+        text += "\r\n";
+    }
+    return text;
 }
 
 // The value of "Key=" on a line of its own; raises ENerrikError through the
@@ -81,6 +88,19 @@ std::optional<TJournalRecord> Parse(std::string_view Text)
         record.TestUID = StrToUID(Value(Text, "Test"));
         record.Variant = ItemToInt(Value(Text, "Variant"));
         record.StartTime = SecondsToDateTime(ItemToInt(Value(Text, "StartTime")));
+        if (const std::string_view grade = Value(Text, "Grade"); !grade.empty()) {
+            record.Ended = true;
+            record.Grade = ItemToFloat(grade);
+            record.Duration = ItemToInt(Value(Text, "Duration"));
+            const std::string_view unsolved = Value(Text, "Unsolved");
+            for (std::int32_t k = 0;; k += 2) {
+                const std::string_view variant = ListItem(unsolved, k);
+                const std::string_view task = ListItem(unsolved, k + 1);
+                if (variant.empty() || task.empty())
+                    break;
+                record.UsExercises.push_back({ItemToInt(variant), ItemToInt(task)});
+            }
+        }
         return record;
     } catch (const std::exception&) {
         return std::nullopt;
@@ -89,25 +109,90 @@ std::optional<TJournalRecord> Parse(std::string_view Text)
 
 } // namespace
 
-bool WriteJournal(const std::string& Dir, const TJournalRecord& Record)
+namespace {
+
+// A program's journal is "Attempt." + 16 hexadecimal digits + ".jnl", held
+// open with a lock while its attempt runs, so that another program on the
+// folder leaves it alone until its program has ended; "Attempt.jnl" is the
+// name earlier versions used.
+constexpr std::string_view kJournalStem = "Attempt";
+constexpr std::string_view kJournalSuffix = ".jnl";
+constexpr std::size_t kTagDigits = 16;
+
+struct TOwnJournal {
+    pid_t Pid = 0;
+    std::string Name;
+    std::string Path; ///< of the journal written last; empty when none is held
+    int Fd = -1;
+};
+
+// This process's journal; a child of a fork starts without one.
+TOwnJournal& Own()
 {
-    const std::string path = PathOf(Dir);
-    const std::string fresh = path + kNewSuffix;
-    const int fd = ::open(fresh.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    if (fd < 0)
-        return false;
-    const bool written = WriteAll(fd, Text(Record)) && ::fsync(fd) == 0;
-    if (::close(fd) != 0 || !written || ::rename(fresh.c_str(), path.c_str()) != 0) {
-        ::unlink(fresh.c_str());
-        return false;
+    static TOwnJournal own;
+    if (own.Pid != ::getpid()) {
+        if (own.Fd >= 0)
+            ::close(own.Fd);
+        std::random_device random;
+        const std::uint64_t tag = (std::uint64_t(random()) << 32) ^ random();
+        char name[64];
+        std::snprintf(name, sizeof name, "%s.%016llX%s", std::string(kJournalStem).c_str(),
+                      static_cast<unsigned long long>(tag), std::string(kJournalSuffix).c_str());
+        own = {::getpid(), name, {}, -1};
     }
-    SyncDir(Dir);
+    return own;
+}
+
+void Forget(TOwnJournal& Journal)
+{
+    if (Journal.Fd >= 0)
+        ::close(Journal.Fd);
+    Journal.Fd = -1;
+    Journal.Path.clear();
+}
+
+bool IsJournalName(std::string_view Name)
+{
+    if (Name == kJournalFile)
+        return true;
+    if (Name.size() != kJournalStem.size() + 1 + kTagDigits + kJournalSuffix.size() ||
+        !Name.starts_with(kJournalStem) || Name[kJournalStem.size()] != '.' || !Name.ends_with(kJournalSuffix))
+        return false;
+    for (const char c : Name.substr(kJournalStem.size() + 1, kTagDigits))
+        if (!((c >= '0' && c <= '9') || (c >= 'A' && c <= 'F')))
+            return false;
     return true;
 }
 
-std::optional<TJournalRecord> ReadJournal(const std::string& Dir)
+std::vector<std::string> JournalNames(const std::string& Dir)
 {
-    const int fd = ::open(PathOf(Dir).c_str(), O_RDONLY | O_CLOEXEC);
+    std::vector<std::string> names;
+    if (DIR* folder = ::opendir(Dir.empty() ? "." : Dir.c_str())) {
+        while (const dirent* entry = ::readdir(folder))
+            if (IsJournalName(entry->d_name))
+                names.emplace_back(entry->d_name);
+        ::closedir(folder);
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// False when another open description holds a lock on the file.
+bool LockJournal(int Fd)
+{
+    struct flock range {};
+    range.l_type = F_WRLCK;
+    range.l_whence = SEEK_SET;
+    int result;
+    do
+        result = ::fcntl(Fd, F_OFD_SETLK, &range);
+    while (result != 0 && errno == EINTR);
+    return result == 0 || (errno != EAGAIN && errno != EACCES);
+}
+
+std::optional<TJournalRecord> ReadJournalFile(const std::string& Path)
+{
+    const int fd = ::open(Path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0)
         return std::nullopt;
     std::string bytes;
@@ -129,29 +214,64 @@ std::optional<TJournalRecord> ReadJournal(const std::string& Dir)
     return Parse(bytes);
 }
 
+void RemoveJournalFile(const std::string& Dir, const std::string& Path)
+{
+    TOwnJournal& own = Own();
+    if (::unlink(Path.c_str()) == 0)
+        SyncDir(Dir);
+    if (own.Path == Path)
+        Forget(own);
+}
+
+} // namespace
+
+bool WriteJournal(const std::string& Dir, const TJournalRecord& Record)
+{
+    TOwnJournal& own = Own();
+    const std::string path = Dir + own.Name;
+    const std::string fresh = path + kNewSuffix;
+    const int fd = ::open(fresh.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (fd < 0)
+        return false;
+    // Locked before it is in place, so that no other program ever finds it unheld.
+    const bool written = LockJournal(fd) && WriteAll(fd, Text(Record)) && ::fsync(fd) == 0;
+    if (!written || ::rename(fresh.c_str(), path.c_str()) != 0) {
+        ::close(fd);
+        ::unlink(fresh.c_str());
+        return false;
+    }
+    SyncDir(Dir);
+    Forget(own);
+    own.Path = path;
+    own.Fd = fd;
+    return true;
+}
+
+std::optional<TJournalRecord> ReadJournal(const std::string& Dir)
+{
+    return ReadJournalFile(Dir + Own().Name);
+}
+
 bool JournalExists(const std::string& Dir)
 {
-    struct stat info {};
-    return ::lstat(PathOf(Dir).c_str(), &info) == 0;
+    return !JournalNames(Dir).empty();
 }
 
 void RemoveJournal(const std::string& Dir)
 {
-    if (::unlink(PathOf(Dir).c_str()) == 0)
-        SyncDir(Dir);
+    RemoveJournalFile(Dir, Dir + Own().Name);
 }
 
-bool RecoverJournal(TDataBase& DataBase)
+// One journal of the folder, this program's or one whose program has ended.
+bool RecoverJournalFile(TDataBase& DataBase, const std::string& Path)
 {
     const std::string& dir = DataBase.Dir();
-    if (!JournalExists(dir))
-        return false;
-    const std::optional<TJournalRecord> record = ReadJournal(dir);
+    const std::optional<TJournalRecord> record = ReadJournalFile(Path);
     std::int32_t f = -1;
     std::int32_t g = -1;
     std::int32_t s = -1;
     if (!record || !DataBase.FindMember(record->StudentUID, f, g, s) || s < 0) {
-        RemoveJournal(dir);
+        RemoveJournalFile(dir, Path);
         return false;
     }
     // A save that wrote the log but was cut before the journal went leaves
@@ -160,7 +280,7 @@ bool RecoverJournal(TDataBase& DataBase)
     const TDBStudent& student = DataBase.Faculties()[std::size_t(f)].Groups[std::size_t(g)].Students[std::size_t(s)];
     for (const TDBTestLog& entry : student.TestLog)
         if (entry.TestUID == record->TestUID && DateTimeToSeconds(entry.StartTime) == started) {
-            RemoveJournal(dir);
+            RemoveJournalFile(dir, Path);
             return false;
         }
     // The attempt ended somewhere between its start and now; the test's time
@@ -168,11 +288,47 @@ bool RecoverJournal(TDataBase& DataBase)
     const std::int32_t test = DataBase.FindTest(record->TestUID);
     const double elapsed = (Clock::Now() - record->StartTime) * 86400.0;
     const double allowed = test >= 0 ? std::max(DataBase.Tests()[std::size_t(test)].Time, 0) : 0.0;
-    const auto duration = std::int32_t(std::clamp(elapsed, 0.0, allowed));
-    LogAttempt(DataBase, record->StudentUID, record->TestUID, record->Variant, record->StartTime, duration, 0, {});
-    DataBase.Save(SaveStudents);
-    RemoveJournal(dir);
+    TDBTestLog entry{
+        record->TestUID, record->StartTime, 0, record->Variant, std::int32_t(std::clamp(elapsed, 0.0, allowed)), {}};
+    if (record->Ended) {
+        entry.Grade = record->Grade;
+        entry.Duration = record->Duration;
+        entry.UsExercises = record->UsExercises;
+    }
+    LogAttempt(DataBase, record->StudentUID, entry.TestUID, entry.Variant, entry.StartTime, entry.Duration, entry.Grade,
+               entry.UsExercises);
+    SaveAttempt(DataBase, record->StudentUID, entry);
+    RemoveJournalFile(dir, Path);
     return true;
+}
+
+bool RecoverJournal(TDataBase& DataBase)
+{
+    const std::string& dir = DataBase.Dir();
+    bool logged = false;
+    for (const std::string& name : JournalNames(dir)) {
+        const std::string path = dir + name;
+        if (path == Own().Path) {
+            logged = RecoverJournalFile(DataBase, path) || logged;
+            continue;
+        }
+        // Held by the lock of a program still at its attempt: left to it.
+        const int fd = ::open(path.c_str(), O_RDWR | O_NONBLOCK | O_CLOEXEC);
+        if (fd >= 0 && !LockJournal(fd)) {
+            ::close(fd);
+            continue;
+        }
+        struct TClose {
+            int Fd;
+            ~TClose()
+            {
+                if (Fd >= 0)
+                    ::close(Fd);
+            }
+        } close{fd};
+        logged = RecoverJournalFile(DataBase, path) || logged;
+    }
+    return logged;
 }
 
 } // namespace nerrik

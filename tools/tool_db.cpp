@@ -6,6 +6,7 @@
 #include "base/uUtils.h"
 #include "storage/uDataBase.h"
 #include "storage/uDataFile.h"
+#include "storage/uDataLock.h"
 #include "tools/uToolCommands.h"
 
 #include <filesystem>
@@ -100,10 +101,12 @@ int Pack(const std::string& dir, const std::string& in, bool compress)
         return FileError("cannot create folder: " + dir);
     TDataBase db(dir);
     try {
-        if (db.ExistingFiles() & SaveSettings)
-            db.Settings = DecodeSettings(ReadDatabaseFile(db.Dir(), kSettingsFile));
         db.ParseStudentsText(students, kStudentsIni);
         db.ParseTestsText(tests, kTestsIni);
+        // The folder's settings are kept: read and written under one lock.
+        const TDataLock lock(db.Dir(), TLockMode::Exclusive, kTestsFile, {});
+        if (db.ExistingFiles() & SaveSettings)
+            db.Settings = DecodeSettings(ReadDatabaseFile(db.Dir(), kSettingsFile));
         db.Settings.Compression = compress;
         db.Save(SaveSettings | SaveStudents | SaveTests);
     } catch (const std::exception& e) {

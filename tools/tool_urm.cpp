@@ -64,13 +64,7 @@ int RunUrm(const Arguments& arguments)
     }
 
     std::string text;
-    bool read = false;
-    try {
-        read = ReadFile(path, text);
-    } catch (const std::exception&) {
-        // The stream throws on some unreadable paths, a folder among them.
-    }
-    if (!read) {
+    if (!ReadFile(path, text)) {
         std::cerr << "cannot read " << path << '\n';
         return 2;
     }

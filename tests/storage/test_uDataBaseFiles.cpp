@@ -9,6 +9,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -69,6 +70,17 @@ protected:
     }
 
     std::string Dir() const { return dir.string() + "/"; }
+
+    // The names in the folder, sorted.
+    std::vector<std::string> Entries() const
+    {
+        std::vector<std::string> names;
+        for (const auto& entry : fs::directory_iterator(dir))
+            names.push_back(entry.path().filename().string());
+        std::sort(names.begin(), names.end());
+        return names;
+    }
+    const std::vector<std::string> kWhole{"Database.lock", "Settings.dat", "Students.dat", "Tests.dat"};
 
     // A small database of every kind of record.
     void Fill(TDataBase& db)
@@ -159,7 +171,7 @@ TEST_F(DataBaseFiles, FreshInstallationCreatesAnEmptyDatabase)
                                         "Сохранение данных файла Students.dat...",
                                         "Сохранение данных файла Settings.dat...", "База данных успешно сохранена"}));
     EXPECT_TRUE(fs::is_empty(dir) == false);
-    EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 3) << "no files left beside";
+    EXPECT_EQ(Entries(), kWhole) << "no files left beside";
 
     TDataBase back(Dir());
     statuses.clear();
@@ -595,8 +607,7 @@ TEST_F(DataBaseFiles, SaveCutAtEveryStepLeavesOldOrNew)
             EXPECT_EQ(back.StudentsText().find("=New\r\n") != std::string::npos, isNew);
             EXPECT_EQ(back.TestCount(), isNew ? 1 : 0) << "both data files from the same save";
             EXPECT_EQ(back.Settings.PasswordHash, TDataBase::HashPassword(isNew ? "new" : ""));
-            EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 3)
-                << "the load cleared what the save left";
+            EXPECT_EQ(Entries(), kWhole) << "the load cleared what the save left";
             if (cut >= 4)
                 EXPECT_TRUE(isNew) << "committed before the cut";
             else
@@ -625,7 +636,7 @@ TEST_F(DataBaseFiles, FailedSaveKeepsTheOldFilesAndTheRecordedChecksums)
     EXPECT_THROW(db.Save(SaveStudents | SaveTests), ENerrikError);
     EXPECT_EQ(db.Settings.StudentsFileCrc, settings.StudentsFileCrc);
     EXPECT_EQ(ReadBytes(dir / "Students.dat"), before);
-    EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 3);
+    EXPECT_EQ(Entries(), kWhole);
     db.SaveStepHook = nullptr;
     db.Save(SaveSettings);
     TDataBase back(Dir());

@@ -15,6 +15,11 @@
 #include <QTimer>
 #include <QtTest>
 
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <deque>
@@ -101,6 +106,7 @@ private slots:
     void twoRowsOfButtonsAllAcceptedAsksNothing();
     void unknownTaskTypeLeavesTheAttemptRunning();
     void timeStripDrawing();
+    void aFolderHeldByAnotherProgramIsShownAndTheEntryKept();
 
 private:
     struct Opened {
@@ -573,6 +579,93 @@ void TestTestForm::timeStripDrawing()
         TTimeStripRenderer::Draw(painter, strips, strip);
     }
     QCOMPARE(form->TimeImage->grab().toImage().convertToFormat(QImage::Format_ARGB32), expected);
+}
+
+namespace {
+
+// The texts a label showed each time it was painted.
+class TPaintedTexts final : public QObject {
+public:
+    std::vector<QString> Texts;
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint)
+            Texts.push_back(static_cast<QLabel*>(watched)->text());
+        return false;
+    }
+};
+
+// Another program holding the database folder exclusively until Release is
+// closed: a child of plain system calls, which is all a forked child of a
+// threaded process may use.
+pid_t HoldFolder(const std::string& dir, int release[2])
+{
+    int held[2];
+    if (::pipe(held) != 0 || ::pipe(release) != 0)
+        return -1;
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::close(held[0]);
+        ::close(release[1]);
+        const int fd = ::open((dir + "Database.lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+        struct flock range {};
+        range.l_type = F_WRLCK;
+        range.l_whence = SEEK_SET;
+        const char c = fd >= 0 && ::fcntl(fd, F_OFD_SETLK, &range) == 0 ? 1 : 0;
+        if (::write(held[1], &c, 1) == 1)
+            while (::read(release[0], &range, 1) > 0) {
+            }
+        ::_exit(0);
+    }
+    ::close(held[1]);
+    ::close(release[0]);
+    char c = 0;
+    const bool ok = ::read(held[0], &c, 1) == 1 && c == 1;
+    ::close(held[0]);
+    return ok ? child : -1;
+}
+
+} // namespace
+
+// The save at the end waits for the other program and says so in this window
+// (the main window is hidden meanwhile); when it gives up, the error is shown
+// and the journal keeps the entry for the next load.
+void TestTestForm::aFolderHeldByAnotherProgramIsShownAndTheEntryKept()
+{
+    Open(kComputability, 1);
+    Dialogs::Script script;
+    Answer(1, 2, Bytes({Right(1, 1)}));
+    Clock::Advance(30'000);
+    int release[2];
+    const pid_t holder = HoldFolder(folder->Dir(), release);
+    QVERIFY(holder > 0);
+    db->LockWaitMs = 200;
+    TPaintedTexts painted;
+    form->SaveLabel->installEventFilter(&painted);
+
+    script.message(Dialogs::Button::Yes).message(Dialogs::Button::Ok);
+    QTest::mouseClick(form->Button2, Qt::LeftButton);
+    ::close(release[1]);
+    int status = 0;
+    QCOMPARE(::waitpid(holder, &status, 0), holder);
+
+    const QString waiting = QStringLiteral("Ожидание доступа к базе данных, занятой другой программой...");
+    QVERIFY(std::find(painted.Texts.begin(), painted.Texts.end(), waiting) != painted.Texts.end());
+    QCOMPARE(script.lastMessage(), QStringLiteral("Ошибка доступа к файлу Students.dat"));
+    QVERIFY(!form->SaveLabel->isVisible());
+    QVERIFY(form->GradeLabel && form->GradeLabel->isVisible());
+    QVERIFY(LastEntry(*db));
+    QVERIFY(!LastEntry(*Saved()));
+    QVERIFY(JournalExists(folder->Dir()));
+
+    TDataBase next(folder->Dir());
+    next.Load();
+    QVERIFY(RecoverJournal(next));
+    const auto saved = Saved();
+    const TDBTestLog* entry = LastEntry(*saved);
+    QVERIFY(entry);
+    QCOMPARE(entry->Duration, 30);
+    QVERIFY(qAbs(entry->Grade - LastEntry(*db)->Grade) < 1e-4);
 }
 
 QTEST_MAIN(TestTestForm)

@@ -9,6 +9,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <functional>
 #include <set>
 #include <string>
 #include <vector>
@@ -307,4 +308,119 @@ TEST_F(Attempt, VariantExclusion)
                 actual = r.Forbidden;
         EXPECT_EQ(actual, expected) << c.exclude << c.combine << " variant " << c.variant;
     }
+}
+
+// Another program saved the students file while this attempt ran: the
+// attempt's save keeps that program's work and adds to it only this
+// attempt's entry and its variant exclusion.
+TEST_F(Attempt, SaveAfterAnotherProgramsSaveKeepsBothAndAddsOnlyThisAttempt)
+{
+    db.SetOptions(false, false, false, true, false, false, false);
+    db.Save(SaveSettings);
+    struct Case {
+        const char* name;
+        std::function<void(TDataBase&)> other; ///< what the other program saved meanwhile
+        std::size_t entries;                   ///< the student's log on disk afterwards
+        std::vector<int> forbidden;            ///< the student's forbidden variants afterwards
+        std::size_t faculties;                 ///< on disk afterwards; the one a row adds stays for the rows after it
+    };
+    const Case cases[] = {
+        {"nothing", [](TDataBase&) {}, 1, {3}, 1},
+        {"another attempt of the student",
+         [&](TDataBase& other) { LogAttempt(other, school.Student, school.Computability, 1, kToday - 1, 60, 4.0, {}); },
+         2,
+         {1, 3},
+         1},
+        {"a new faculty and a log cleared",
+         [&](TDataBase& other) {
+             other.AddFaculty("Новый"_cp);
+             other.ClearTestLog(school.Student);
+         },
+         1,
+         {3},
+         2},
+        {"the student deleted", [&](TDataBase& other) { other.DeleteItem(school.Student); }, 0, {}, 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        {
+            TDataBase reset(folder.Dir());
+            reset.Load();
+            reset.ClearTestLog(school.Student);
+            reset.SetRestriction({}, school.Computability, school.Student);
+            reset.Save(SaveStudents);
+        }
+        TDataBase mine(folder.Dir());
+        mine.Load();
+        std::int32_t f = -1, g = -1, s = -1;
+        ASSERT_TRUE(mine.FindMember(school.Student, f, g, s));
+        TAttempt attempt(mine, f, g, 3, mine.FindTest(school.Computability), s);
+        attempt.Start();
+        {
+            TDataBase other(folder.Dir());
+            other.Load();
+            c.other(other);
+            other.Save(SaveStudents);
+        }
+        attempt.LogInterrupted();
+        attempt.Save();
+        EXPECT_EQ(StudentOf(mine, school.Student).TestLog.size(), 1u) << "this program's model stays its own";
+
+        TDataBase saved(folder.Dir());
+        saved.Load();
+        EXPECT_EQ(saved.Faculties().size(), c.faculties);
+        if (!saved.FindMember(school.Student, f, g, s)) {
+            EXPECT_EQ(c.entries, 0u);
+            continue;
+        }
+        const TDBStudent& student = StudentOf(saved, school.Student);
+        EXPECT_EQ(student.TestLog.size(), c.entries);
+        EXPECT_EQ(student.TestLog.back().Variant, 3);
+        EXPECT_EQ(student.TestLog.back().Grade, 0);
+        TDBForbidden expected;
+        for (const int k : c.forbidden)
+            expected.set(std::size_t(k));
+        ASSERT_EQ(student.Restricted.size(), 1u);
+        EXPECT_EQ(student.Restricted[0].Forbidden, expected);
+    }
+}
+
+// A finished attempt whose save fails (another program holding the folder too
+// long, a full disk) keeps its entry in the journal, and the next load logs it
+// as it ended, not as interrupted.
+TEST_F(Attempt, AFailedSaveLeavesTheEntryForTheNextLoad)
+{
+    TDataBase mine(folder.Dir());
+    mine.Load();
+    std::int32_t f = -1, g = -1, s = -1;
+    ASSERT_TRUE(mine.FindMember(school.Other, f, g, s));
+    TAttempt attempt(mine, f, g, 2, mine.FindTest(school.Computability), s);
+    attempt.Start();
+    for (std::int32_t k = 1; k <= 5; ++k)
+        attempt.Answers[std::size_t(k - 1)] = Bytes({std::uint8_t(k == 4 ? 0 : Right(2, k))});
+    Clock::Advance(200'000);
+    attempt.UpdateRemaining();
+    const TAttemptResult result = CheckAll(attempt);
+    attempt.LogFinished(result);
+    mine.SaveStepHook = [](int step) {
+        if (step == 1)
+            throw ENerrikError("Ошибка записи файла Students.dat"_cp);
+    };
+    EXPECT_THROW(attempt.Save(), ENerrikError);
+    ASSERT_TRUE(JournalExists(folder.Dir()));
+
+    TDataBase next(folder.Dir());
+    next.Load();
+    EXPECT_TRUE(RecoverJournal(next));
+    TDataBase saved(folder.Dir());
+    saved.Load();
+    ASSERT_EQ(StudentOf(saved, school.Other).TestLog.size(), 1u);
+    const TDBTestLog& entry = StudentOf(saved, school.Other).TestLog[0];
+    EXPECT_EQ(entry.Duration, 200);
+    EXPECT_NEAR(entry.Grade, result.Mark.Mark, 1e-4);
+    EXPECT_GT(entry.Grade, 0);
+    ASSERT_EQ(entry.UsExercises.size(), 1u);
+    EXPECT_EQ(entry.UsExercises[0].VariantNo, 2);
+    EXPECT_EQ(entry.UsExercises[0].TaskNo, 4);
+    EXPECT_FALSE(JournalExists(folder.Dir()));
 }

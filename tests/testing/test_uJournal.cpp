@@ -15,8 +15,10 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 using namespace nerrik;
 using namespace nerrik::testing;
@@ -58,7 +60,12 @@ TEST_F(Journal, WrittenWholeThroughANewFileAndReadBack)
     EXPECT_FALSE(ReadJournal(folder.Dir()));
     ASSERT_TRUE(WriteJournal(folder.Dir(), Record(kToday)));
     ASSERT_TRUE(WriteJournal(folder.Dir(), {school.Other, school.Turing, 0, kToday + 0.25}));
-    EXPECT_FALSE(std::filesystem::exists(JournalPath() + ".new"));
+    std::vector<std::string> journals;
+    for (const auto& entry : std::filesystem::directory_iterator(folder.Path))
+        if (entry.path().extension() == ".jnl" || entry.path().extension() == ".new")
+            journals.push_back(entry.path().filename().string());
+    ASSERT_EQ(journals.size(), 1u) << "one journal of this program, no new file left";
+    EXPECT_EQ(journals[0].size(), std::string("Attempt.0123456789ABCDEF.jnl").size());
     const std::optional<TJournalRecord> record = ReadJournal(folder.Dir());
     ASSERT_TRUE(record);
     EXPECT_EQ(record->StudentUID, school.Other);
@@ -193,5 +200,115 @@ TEST_F(Journal, AnAttemptKilledInItsFirstTaskIsLoggedAtTheNextStart)
     EXPECT_GE(log[0].Duration, 0);
     EXPECT_LE(log[0].Duration, 60);
     EXPECT_LE(std::abs(log[0].StartTime - Clock::Now()) * 86400, 60);
+    EXPECT_FALSE(JournalExists(folder.Dir()));
+}
+
+namespace {
+
+/// Runs Body in a forked child, which then waits until its end of Hold
+/// closes; Ready says when Body is done. The child's exit code is 0 when Body
+/// gave true.
+pid_t Child(const std::function<bool()>& Body, int Ready[2], int Hold[2])
+{
+    std::fflush(nullptr);
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::close(Ready[0]);
+        ::close(Hold[1]);
+        bool ok = false;
+        try {
+            ok = Body();
+        } catch (const std::exception&) {
+        }
+        const char c = ok ? 1 : 0;
+        if (::write(Ready[1], &c, 1) != 1)
+            std::_Exit(2);
+        char end = 0;
+        while (::read(Hold[0], &end, 1) > 0) {
+        }
+        std::_Exit(ok ? 0 : 1);
+    }
+    return child;
+}
+
+} // namespace
+
+// Another program's journal is left alone while that program runs (its
+// student is still at the attempt) and logged once the program has ended.
+TEST_F(Journal, AnotherProgramsAttemptInProgressIsLeftToIt)
+{
+    int ready[2], hold[2];
+    ASSERT_EQ(::pipe(ready), 0);
+    ASSERT_EQ(::pipe(hold), 0);
+    const pid_t child = Child([&] { return WriteJournal(folder.Dir(), Record(kToday)); }, ready, hold);
+    ::close(ready[1]);
+    ::close(hold[0]);
+    char c = 0;
+    ASSERT_EQ(::read(ready[0], &c, 1), 1);
+    ASSERT_EQ(c, 1);
+
+    TDataBase db(folder.Dir());
+    db.Load();
+    EXPECT_FALSE(RecoverJournal(db));
+    EXPECT_TRUE(JournalExists(folder.Dir()));
+    EXPECT_TRUE(SavedLog().empty());
+    ASSERT_TRUE(WriteJournal(folder.Dir(), {school.Other, school.Turing, 1, kToday}));
+    RemoveJournal(folder.Dir());
+    EXPECT_TRUE(JournalExists(folder.Dir())) << "removing this program's journal leaves the other's";
+
+    ::kill(child, SIGKILL);
+    ::close(hold[1]);
+    ::close(ready[0]);
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    EXPECT_TRUE(RecoverJournal(db));
+    EXPECT_EQ(SavedLog().size(), 1u);
+    EXPECT_FALSE(JournalExists(folder.Dir()));
+}
+
+// Several programs on one folder, each having loaded it once, take attempts
+// of their students and save them: every attempt is in the log at the end.
+TEST_F(Journal, AttemptsOfSeveralProgramsAreAllLogged)
+{
+    constexpr int kPrograms = 3;
+    constexpr int kAttempts = 8;
+    std::vector<pid_t> children;
+    for (int p = 0; p < kPrograms; ++p) {
+        std::fflush(nullptr);
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            bool ok = false;
+            try {
+                Clock::Freeze(kToday + p / 24.0, 1000);
+                TDataBase db(folder.Dir());
+                db.Load();
+                std::int32_t f = -1, g = -1, s = -1;
+                db.FindMember(p % 2 ? school.Other : school.Student, f, g, s);
+                for (int k = 0; k < kAttempts; ++k) {
+                    TAttempt attempt(db, f, g, 1 + k % 3, db.FindTest(school.Computability), s);
+                    attempt.Start();
+                    Clock::Advance(60'000);
+                    attempt.UpdateRemaining();
+                    attempt.LogInterrupted();
+                    attempt.Save();
+                }
+                ok = true;
+            } catch (const std::exception&) {
+            }
+            std::_Exit(ok ? 0 : 1);
+        }
+        children.push_back(child);
+    }
+    for (const pid_t child : children) {
+        int status = 0;
+        EXPECT_EQ(::waitpid(child, &status, 0), child);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    }
+    TDataBase saved(folder.Dir());
+    saved.Load();
+    const std::size_t first = (kPrograms + 1) / 2 * kAttempts;
+    EXPECT_EQ(StudentOf(saved, school.Student).TestLog.size(), first);
+    EXPECT_EQ(StudentOf(saved, school.Other).TestLog.size(), std::size_t(kPrograms * kAttempts) - first);
     EXPECT_FALSE(JournalExists(folder.Dir()));
 }

@@ -122,9 +122,17 @@ TEST_F(ToolCheck, UsageAndLookupErrors)
         {"missing variant", {d, "Проверка", "2", "1", a}, "no variant 2"},
         {"missing task", {d, "Проверка", "1", "4", a}, "no task 4"},
         {"missing answer", {d, "Проверка", "1", "1", d + "/none.txt"}, "cannot read"},
+        {"unreadable answer", {d, "Проверка", "1", "1", kUnreadable}, "cannot read"},
+        {"answer a pipe", {d, "Проверка", "1", "1", d + "/pipe"}, "cannot read"},
         {"no database", {(dir / "empty").string(), "Проверка", "1", "1", a}, "error: "},
+        {"settings a pipe",
+         {(dir / "piped").string(), "Проверка", "1", "1", a},
+         "error: Ошибка доступа к файлу Settings.dat"},
     };
     fs::create_directories(dir / "empty");
+    fs::create_directories(dir / "piped");
+    MakeFifo(dir / "pipe");
+    MakeFifo(dir / "piped" / "Settings.dat");
     for (const auto& c : cases) {
         const ToolResult result = Run(c.arguments);
         EXPECT_EQ(result.code, 2) << c.name;

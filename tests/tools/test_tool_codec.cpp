@@ -101,6 +101,7 @@ TEST_F(ToolCodec, ReportsCodecFailuresWithTheirCode)
 TEST_F(ToolCodec, UsageAndFileErrorsExitWith2)
 {
     Spit(File("abc"), "abc");
+    nerrik::MakeFifo(File("pipe"));
     const std::string cases[] = {
         "",
         "compress " + Quote("abc"),
@@ -110,6 +111,9 @@ TEST_F(ToolCodec, UsageAndFileErrorsExitWith2)
         "compress " + Quote("abc") + " " + Quote("x") + " --size 3",
         "expand " + Quote("abc") + " " + Quote("x"),
         "compress " + Quote("missing") + " " + Quote("x"),
+        "compress " + nerrik::kUnreadable + " " + Quote("x"),
+        "decompress " + nerrik::kUnreadable + " " + Quote("x") + " --size 3",
+        "compress " + Quote("pipe") + " " + Quote("x"),
         "compress " + Quote("abc") + " " + Quote("no/such/dir/x"),
     };
     for (const auto& args : cases) {

@@ -117,3 +117,53 @@ TEST_F(ToolDb, PackRefusesDamagedTexts)
     EXPECT_EQ(result.out, "error: Исключительная ситуация при вызове метода класса TIniFile (Value does not exist)\n");
     EXPECT_TRUE(fs::is_empty(root / "db")) << "nothing written";
 }
+
+namespace {
+
+struct TFileCase {
+    const char* file; ///< of the database, or of pack's input when it ends in .ini
+    bool pipe;        ///< a named pipe in its place, or else a path that fails to read
+    bool compressed;
+};
+
+} // namespace
+
+// Files that cannot be read in the place of a database's files or of pack's
+// inputs: each is refused at once, with the message of a missing one.
+TEST_F(ToolDb, UnreadableFilesAreRefusedAtOnce)
+{
+    const TFileCase cases[] = {
+        {"Settings.dat", true, false}, {"Students.dat", true, false}, {"Tests.dat", true, false},
+        {"Tests.dat", true, true},     {"Students.dat", true, true},  {"Students.ini", true, false},
+        {"Tests.ini", false, false},
+    };
+    for (const TFileCase& c : cases) {
+        SCOPED_TRACE(std::string(c.file) + (c.pipe ? " a pipe" : " unreadable") + (c.compressed ? ", compressed" : ""));
+        fs::remove_all(root / "db");
+        fs::remove_all(root / "in");
+        fs::create_directories(root / "db");
+        {
+            TDataBase db(Path("db"));
+            db.AddFaculty("Факультет"_cp);
+            db.Settings.Compression = c.compressed;
+            db.Save(SaveSettings | SaveStudents | SaveTests);
+        }
+        ASSERT_EQ(Tool("db unpack " + Path("db") + " " + Path("in")).code, 0);
+        const bool input = std::string(c.file).ends_with(".ini");
+        const fs::path target = (input ? root / "in" : root / "db") / c.file;
+        fs::remove(target);
+        if (c.pipe)
+            MakeFifo(target);
+        else
+            fs::create_symlink(kUnreadable, target);
+        if (input) {
+            const Result result = Tool("db pack " + Path("db") + " " + Path("in"));
+            EXPECT_EQ(result.code, 2);
+            EXPECT_EQ(result.err, "error: cannot read " + target.string() + "\n");
+        } else {
+            const Result result = Tool("db verify " + Path("db"));
+            EXPECT_EQ(result.code, 1);
+            EXPECT_EQ(result.out, "error: Ошибка доступа к файлу " + std::string(c.file) + "\n");
+        }
+    }
+}

@@ -121,9 +121,10 @@ TEST_F(ToolMT, UsageAndFileErrors)
     const std::string program = Program("ok.mt", "aQ1->1E0");
     for (const std::string& arguments :
          {std::string("mt"), std::string("mt run"), std::string("mt go ") + program,
-          "mt run " + (dir / "missing.mt").string(), "mt run " + program + " --limit",
-          "mt run " + program + " --limit x", "mt run " + program + " --limit -1", "mt run " + program + " --head 1.5",
-          "mt run " + program + " --speed 2", "mt run " + program + " --tape 中"}) {
+          "mt run " + (dir / "missing.mt").string(), "mt run " + kUnreadable, "mt run " + MakeFifo(dir / "pipe.mt"),
+          "mt run " + program + " --limit", "mt run " + program + " --limit x", "mt run " + program + " --limit -1",
+          "mt run " + program + " --head 1.5", "mt run " + program + " --speed 2",
+          "mt run " + program + " --tape 中"}) {
         const Outcome got = Tool(arguments);
         EXPECT_EQ(got.code, 2) << arguments;
         EXPECT_EQ(got.out, "") << arguments;

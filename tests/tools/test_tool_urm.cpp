@@ -105,7 +105,9 @@ TEST_F(ToolUrm, UsageAndFileErrors)
                                              "run " + file + " R1=2x",
                                              "run " + file + " R99999999999=1",
                                              "run " + (FDir / "none.mnr").string(),
-                                             "run " + FDir.string()};
+                                             "run " + FDir.string(),
+                                             "run " + kUnreadable,
+                                             "run " + MakeFifo(FDir / "pipe.mnr")};
     for (const auto& arguments : usages) {
         const auto out = Tool(arguments);
         EXPECT_EQ(out.code, 2) << arguments;

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <sys/wait.h>
 
 #include <algorithm>
@@ -76,6 +77,16 @@ inline ToolResult RunTool(const fs::path& dir, const std::vector<std::string>& a
     result.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     result.err = ReadAll(err);
     return result;
+}
+
+/// A path whose reading fails with an input-output error, as a damaged disk's would.
+inline const std::string kUnreadable = "/proc/self/mem";
+
+/// Makes a named pipe at path and gives the path; reading it would wait for a writer.
+inline std::string MakeFifo(const fs::path& path)
+{
+    EXPECT_EQ(::mkfifo(path.c_str(), 0600), 0) << path;
+    return path.string();
 }
 
 /// A test of one subcommand with an empty scratch folder, removed afterwards.
