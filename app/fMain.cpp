@@ -1,5 +1,6 @@
 #include "app/fMain.h"
 
+#include "admin/fTEditor.h"
 #include "testing/fTest.h"
 #include "testing/uJournal.h"
 
@@ -218,6 +219,7 @@ void TMainForm::BuildMenu()
     Connect(MIExit, &QAction::triggered, this, &QWidget::close);
     Connect(MIPassword, &QAction::triggered, this, &TMainForm::MIPasswordClick);
     Connect(MISettings, &QAction::triggered, this, &TMainForm::MISettingsClick);
+    Connect(MITestsEditor, &QAction::triggered, this, &TMainForm::MITestsEditorClick);
     Connect(MIContents, &QAction::triggered, this, &TMainForm::MIContentsClick);
     Connect(MIAbout, &QAction::triggered, this, &TMainForm::MIAboutClick);
 }
@@ -419,6 +421,7 @@ void TMainForm::ReloadDatabase()
     MIReload->setEnabled(true);
     MIPassword->setEnabled(true);
     MISettings->setEnabled(true);
+    MITestsEditor->setEnabled(true);
     try {
         FDataBase->Load();
     } catch (...) {
@@ -657,6 +660,28 @@ void TMainForm::MISettingsClick()
         VariantComboBox->setEnabled(FDataBase->Tests()[std::size_t(test)].Variants.size() > 1);
     }
     UpdateStartButton();
+}
+
+// The editor changes the database in memory; only "Сохранить" writes the
+// tests file, and the reload that follows in every case drops what was not saved.
+void TMainForm::MITestsEditorClick()
+{
+    if (!CheckAccess(this, *FDataBase))
+        return;
+    bool save = false;
+    {
+        TTEditorForm form(this, *FDataBase);
+        save = form.exec() == QDialog::Accepted;
+    }
+    if (save) {
+        setEnabled(false);
+        QCoreApplication::processEvents();
+        // A failed save is shown and the old files stay; the reload then shows them.
+        Guard(this, [this] { FDataBase->Save(SaveTests); });
+        setEnabled(true);
+    }
+    ClearSelection();
+    ReloadDatabase();
 }
 
 void TMainForm::TimerTimer()

@@ -69,6 +69,7 @@ public:
     void MILecturesClick();
     void MIPasswordClick();
     void MISettingsClick();
+    void MITestsEditorClick();
     void MIContentsClick();
     void MIAboutClick();
     void TimerTimer();
