@@ -877,10 +877,13 @@ void TTEditorForm::StripMouseRelease(QMouseEvent* Event)
     if (result == TSlotResult::Refused)
         Inform(this, QStringLiteral("Копирование задания"),
                QStringLiteral("Копирование невозможно, так как при раздвижении будет потеряно последнее задание"));
+    // The highlight follows the pointer, not the task that left its cell.
+    HoverCell = -1;
     if (result == TSlotResult::Changed)
         AfterSlotChange();
     else
         DrawStrip();
+    SetHover(TStripGeometry::CellAt(point.x(), point.y(), EImage->height()));
 }
 
 bool TTEditorForm::DragKey(QKeyEvent* Event)

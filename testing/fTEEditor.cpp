@@ -20,7 +20,6 @@ namespace {
 
 constexpr int kPerRow = 8;
 constexpr int kClientWidth = 470;
-constexpr int kGroupWidth = kClientWidth - 8;
 
 QLabel* MakeLabel(QWidget* parent, const QString& text, int x, int y, int width)
 {
@@ -83,79 +82,108 @@ TTEEditorForm::TTEEditorForm(QWidget* owner, TDataBase& DataBase, std::int32_t T
     Prices = EditorPrices(test);
     const int rows = (FTaskCount + kPerRow - 1) / kPerRow;
 
+    // The sizes of the layout are minimums: where the font is wider, the
+    // steps of the grids and the window grow with it.
+    const QFontMetrics metrics = fontMetrics();
+    const int labelWidth = metrics.horizontalAdvance(QStringLiteral("00:"));
+    const int priceWidth = std::max(30, metrics.horizontalAdvance(QStringLiteral("0,00")) + 10);
+    const int priceStep = std::max(55, labelWidth + 3 + priceWidth + 6);
+    const int priceLeft = std::max(25, labelWidth + 3 + 6);
+    QCheckBox probe(TaskNumber(60));
+    const int boxWidth = std::max(34, probe.sizeHint().width());
+    const int boxStep = std::max(57, boxWidth + 6);
+    const int gridTop = std::max(16, metrics.height() + 6);
+    const int groupWidth =
+        std::max(kClientWidth - 8, std::max(priceLeft + (kPerRow - 1) * priceStep + priceWidth, (kPerRow - 1) * boxStep + boxWidth + 8) + 10);
+    const int clientWidth = groupWidth + 8;
+    const auto width = [&](const QString& text) { return metrics.horizontalAdvance(text) + 6; };
+
     GroupBox1 = new QGroupBox(QStringLiteral(" Группировка заданий теста "), this);
     GroupBox1->setObjectName(QStringLiteral("GroupBox1"));
-    GroupBox1->setGeometry(4, 4, kGroupWidth, 110);
-    MakeLabel(GroupBox1, QStringLiteral("Формат группировки заданий:"), 8, 18, 250);
+    const int formatTop = gridTop + 20;
+    const int countsTop = formatTop + 32;
+    GroupBox1->setGeometry(4, 4, groupWidth, countsTop + 2 * 20 + 4);
+    const QString formatCaption = QStringLiteral("Формат группировки заданий:");
+    MakeLabel(GroupBox1, formatCaption, 8, gridTop, width(formatCaption));
     FormatEdit = new QLineEdit(GroupBox1);
     FormatEdit->setObjectName(QStringLiteral("FormatEdit"));
     FormatEdit->setValidator(new Cp1251Validator(FormatEdit));
     FormatEdit->setToolTip(QStringLiteral("Например: 2,1..4;1,5,6"));
-    FormatEdit->setGeometry(8, 36, kGroupWidth - 116, 23);
-    HelpButton = MakeButton(GroupBox1, "HelpButton", QStringLiteral("Справка"), kGroupWidth - 100, 35);
-    MakeLabel(GroupBox1, QStringLiteral("Всего групп заданий:"), 8, 66, 150);
-    GroupCountLabel = MakeValue(GroupBox1, "GroupCountLabel", 160, 66);
-    GroupCountLabel->resize(110, 17);
-    MakeLabel(GroupBox1, QStringLiteral("Обязательных заданий:"), 280, 66, 150);
-    RequiredLabel = MakeValue(GroupBox1, "RequiredLabel", 430, 66);
-    RequiredLabel->resize(28, 17);
-    MakeLabel(GroupBox1, QStringLiteral("Всего заданий в тесте:"), 8, 86, 150);
-    TaskCountLabel = MakeValue(GroupBox1, "TaskCountLabel", 160, 86);
+    HelpButton = MakeButton(GroupBox1, "HelpButton", QStringLiteral("Справка"), 0, formatTop - 1);
+    HelpButton->move(groupWidth - 8 - HelpButton->width(), formatTop - 1);
+    FormatEdit->setGeometry(8, formatTop, HelpButton->x() - 16, 23);
+    const QString groupsCaption = QStringLiteral("Всего групп заданий:");
+    const QString requiredCaption = QStringLiteral("Обязательных заданий:");
+    const QString tasksCaption = QStringLiteral("Всего заданий в тесте:");
+    const int valueLeft = 8 + std::max({width(groupsCaption), width(tasksCaption)});
+    MakeLabel(GroupBox1, groupsCaption, 8, countsTop, width(groupsCaption));
+    GroupCountLabel = MakeValue(GroupBox1, "GroupCountLabel", valueLeft, countsTop);
+    GroupCountLabel->resize(width(QStringLiteral("Ошибка формата")) + 10, 17);
+    MakeLabel(GroupBox1, tasksCaption, 8, countsTop + 20, width(tasksCaption));
+    TaskCountLabel = MakeValue(GroupBox1, "TaskCountLabel", valueLeft, countsTop + 20);
     TaskCountLabel->setText(QString::number(FTaskCount));
+    const int requiredLeft = GroupCountLabel->geometry().right() + 12;
+    MakeLabel(GroupBox1, requiredCaption, requiredLeft, countsTop, width(requiredCaption));
+    RequiredLabel = MakeValue(GroupBox1, "RequiredLabel", requiredLeft + width(requiredCaption), countsTop);
+    RequiredLabel->resize(width(QStringLiteral("000")) + 4, 17);
 
     const int priceTop = 4 + GroupBox1->height() + 4;
+    const int gridExtra = gridTop - 16;
     GroupBox2 = new QGroupBox(QStringLiteral(" Разбалловка заданий теста "), this);
     GroupBox2->setObjectName(QStringLiteral("GroupBox2"));
-    GroupBox2->setGeometry(4, priceTop, kGroupWidth, rows * 26 + 47);
+    GroupBox2->setGeometry(4, priceTop, groupWidth, rows * 26 + 47 + gridExtra);
     const int editHeight = FormatEdit->sizeHint().height() - 2;
     for (std::int32_t i = 0; i < FTaskCount; ++i) {
         auto* edit = new TPEdit(GroupBox2, i + 1);
-        const int x = (i % kPerRow) * 55 + 25;
-        const int y = (i / kPerRow) * 26 + 16;
-        edit->setGeometry(x, y, 30, editHeight);
-        const int labelWidth = edit->Label->sizeHint().width();
+        const int x = (i % kPerRow) * priceStep + priceLeft;
+        const int y = (i / kPerRow) * 26 + gridTop;
+        edit->setGeometry(x, y, priceWidth, editHeight);
         edit->Label->setGeometry(x - 3 - labelWidth, y, labelWidth, editHeight);
         Connect(edit, &QLineEdit::textChanged, this, [this, edit] { PriceEditChange(edit); });
         Connect(edit, &QLineEdit::editingFinished, this, [this, edit] { PriceEditExit(edit); });
         PriceEdits.push_back(edit);
     }
-    MakeLabel(GroupBox2, QStringLiteral("Суммарный балл:"), 8, rows * 26 + 22, 110);
-    PriceSumLabel = MakeValue(GroupBox2, "PriceSumLabel", 118, rows * 26 + 22);
-    PriceSumLabel->resize(200, 17);
-    DefaultButton = MakeButton(GroupBox2, "DefaultButton", QStringLiteral("По умолчанию"), 0, rows * 26 + 16);
-    DefaultButton->move(kGroupWidth - 8 - DefaultButton->width(), rows * 26 + 16);
+    const int priceBottom = rows * 26 + gridTop + 6;
+    const QString sumCaption = QStringLiteral("Суммарный балл:");
+    MakeLabel(GroupBox2, sumCaption, 8, priceBottom, width(sumCaption));
+    PriceSumLabel = MakeValue(GroupBox2, "PriceSumLabel", 8 + width(sumCaption), priceBottom);
+    PriceSumLabel->resize(width(QStringLiteral("Ошибка в одном из полей")) + 10, 17);
+    DefaultButton = MakeButton(GroupBox2, "DefaultButton", QStringLiteral("По умолчанию"), 0, priceBottom - 5);
+    DefaultButton->move(groupWidth - 8 - DefaultButton->width(), priceBottom - 5);
 
     const int checkTop = priceTop + GroupBox2->height() + 4;
     GroupBox3 = new QGroupBox(QStringLiteral(" Проверка оценивания "), this);
     GroupBox3->setObjectName(QStringLiteral("GroupBox3"));
-    GroupBox3->setGeometry(4, checkTop, kGroupWidth, rows * 26 + 45);
+    GroupBox3->setGeometry(4, checkTop, groupWidth, rows * 26 + 45 + gridExtra);
     for (std::int32_t i = 0; i < FTaskCount; ++i) {
         auto* box = new QCheckBox(TaskNumber(i + 1), GroupBox3);
         box->setObjectName(QStringLiteral("TaskBox%1").arg(i + 1));
         box->setLayoutDirection(Qt::RightToLeft);
-        box->setGeometry((i % kPerRow) * 57 + 8, (i / kPerRow) * 26 + 16, std::max(34, box->sizeHint().width()), 17);
+        box->setGeometry((i % kPerRow) * boxStep + 8, (i / kPerRow) * 26 + gridTop, boxWidth, 17);
         Connect(box, &QCheckBox::toggled, this, &TTEEditorForm::UpdatePreview);
         TaskBoxes.push_back(box);
     }
-    const int checkBottom = rows * 26 + 20;
-    MakeLabel(GroupBox3, QStringLiteral("Суммарный балл:"), 8, checkBottom, 110);
-    TickedSumLabel = MakeValue(GroupBox3, "TickedSumLabel", 118, checkBottom);
-    TickedSumLabel->resize(50, 17);
-    MakeLabel(GroupBox3, QStringLiteral("Оценка:"), 170, checkBottom, 55);
-    GradeLabel = MakeValue(GroupBox3, "GradeLabel", 225, checkBottom);
+    const int checkBottom = rows * 26 + gridTop + 4;
+    MakeLabel(GroupBox3, sumCaption, 8, checkBottom, width(sumCaption));
+    TickedSumLabel = MakeValue(GroupBox3, "TickedSumLabel", 8 + width(sumCaption), checkBottom);
+    TickedSumLabel->resize(width(QStringLiteral("000.00")) + 4, 17);
+    const QString gradeCaption = QStringLiteral("Оценка:");
+    const int gradeLeft = TickedSumLabel->geometry().right() + 10;
+    MakeLabel(GroupBox3, gradeCaption, gradeLeft, checkBottom, width(gradeCaption));
+    GradeLabel = MakeValue(GroupBox3, "GradeLabel", gradeLeft + width(gradeCaption), checkBottom);
+    GradeLabel->resize(width(QStringLiteral("5 (+,00)")) + 12, 17);
     AllButton = MakeButton(GroupBox3, "AllButton", QStringLiteral("Все задания"), 0, checkBottom - 5);
     ResetButton = MakeButton(GroupBox3, "ResetButton", QStringLiteral("Сбросить"), 0, checkBottom - 5);
-    AllButton->move(kGroupWidth - 8 - AllButton->width(), checkBottom - 5);
+    AllButton->move(groupWidth - 8 - AllButton->width(), checkBottom - 5);
     ResetButton->move(AllButton->x() - 6 - ResetButton->width(), checkBottom - 5);
-    GradeLabel->resize(ResetButton->x() - 230, 17);
 
     const int buttonsTop = checkTop + GroupBox3->height() + 8;
     SaveButton = MakeButton(this, "SaveButton", QStringLiteral("Сохранить"), 0, buttonsTop);
     CancelButton = MakeButton(this, "CancelButton", QStringLiteral("Отмена"), 0, buttonsTop);
-    CancelButton->move(kClientWidth - 4 - CancelButton->width(), buttonsTop);
+    CancelButton->move(clientWidth - 4 - CancelButton->width(), buttonsTop);
     SaveButton->move(CancelButton->x() - 8 - SaveButton->width(), buttonsTop);
     SaveButton->setEnabled(false);
-    setFixedSize(kClientWidth, buttonsTop + 33);
+    setFixedSize(clientWidth, buttonsTop + 33);
 
     Connect(FormatEdit, &QLineEdit::textChanged, this, &TTEEditorForm::FormatEditChange);
     Connect(HelpButton, &QPushButton::clicked, this, &TTEEditorForm::HelpButtonClick);
