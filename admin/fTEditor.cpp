@@ -72,6 +72,13 @@ bool CtrlAlone(Qt::KeyboardModifiers modifiers)
            Qt::ControlModifier;
 }
 
+QFont BoldFont()
+{
+    QFont bold = QApplication::font();
+    bold.setBold(true);
+    return bold;
+}
+
 void Inform(QWidget* owner, const QString& caption, const QString& text)
 {
     Dialogs::Message(owner, caption, text, Dialogs::Icon::Information);
@@ -105,7 +112,7 @@ void TVButton::mousePressEvent(QMouseEvent* event)
 
 // ---- Strip drawing ----
 
-TTaskStripRenderer::TTaskStripRenderer()
+TTaskStripRenderer::TTaskStripRenderer() : FBold(BoldFont()), FBoldMetrics(FBold)
 {
     for (std::size_t i = 0; i < Pictures.size(); ++i)
         Pictures[i] = ResourcePicture(QStringLiteral(":/admin/EBtnIcon%1.png").arg(i), Qt::black);
@@ -125,6 +132,12 @@ void TTaskStripRenderer::DrawCell(QImage& Image, const TStripView& View, std::in
 {
     if (Cell < 0 || Cell >= View.CellCount)
         return;
+    QPainter painter(&Image);
+    DrawCell(painter, View, Cell, Highlighted);
+}
+
+void TTaskStripRenderer::DrawCell(QPainter& painter, const TStripView& View, std::int32_t Cell, bool Highlighted)
+{
     const bool hasSlot = View.Slots && std::size_t(Cell) < View.Slots->size();
     const TDBExercise* slot = hasSlot ? &(*View.Slots)[std::size_t(Cell)] : nullptr;
     const bool empty = slot && slot->Size() < 1;
@@ -138,21 +151,17 @@ void TTaskStripRenderer::DrawCell(QImage& Image, const TStripView& View, std::in
 
     const int left = 50 * (Cell % kStripColumns);
     const int top = 50 * (Cell / kStripColumns);
-    QPainter painter(&Image);
     // The cell's own square first, so a highlight drawn over it goes away again.
     painter.fillRect(left + 10, top + 10, 40, 40, QApplication::palette().window());
     painter.drawPixmap(left + 12, top + 10, Pictures[picture]);
     if (!slot || empty)
         return;
-    QFont bold = QApplication::font();
-    bold.setBold(true);
-    painter.setFont(bold);
+    painter.setFont(FBold);
     painter.setPen(QApplication::palette().color(QPalette::WindowText));
     const QString number = QString::number(Cell + 1);
-    const QFontMetrics metrics(bold);
-    painter.drawText(QRect(left + 42 - metrics.horizontalAdvance(number), top + 13, metrics.horizontalAdvance(number),
-                           metrics.height()),
-                     Qt::AlignLeft | Qt::AlignTop, number);
+    const int width = FBoldMetrics.horizontalAdvance(number);
+    painter.drawText(QRect(left + 42 - width, top + 13, width, FBoldMetrics.height()), Qt::AlignLeft | Qt::AlignTop,
+                     number);
     const QPixmap& icon = TypeIcon(slot->TypeId);
     if (!icon.isNull())
         painter.drawPixmap(left + 16, top + 44 - icon.height(), icon);
@@ -160,18 +169,15 @@ void TTaskStripRenderer::DrawCell(QImage& Image, const TStripView& View, std::in
 
 void TTaskStripRenderer::DrawStrip(QImage& Image, const TStripView& View)
 {
-    {
-        QPainter painter(&Image);
-        painter.fillRect(Image.rect(), QApplication::palette().window());
-        painter.setPen(kFrameColour);
-        painter.drawRect(0, 0, Image.width() - 1, Image.height() - 1);
-    }
+    QPainter painter(&Image);
+    painter.fillRect(Image.rect(), QApplication::palette().window());
+    painter.setPen(kFrameColour);
+    painter.drawRect(0, 0, Image.width() - 1, Image.height() - 1);
     for (std::int32_t cell = 0; cell < View.CellCount; ++cell)
-        DrawCell(Image, View, cell, cell == View.HoverCell);
+        DrawCell(painter, View, cell, cell == View.HoverCell);
     if (!View.Dragging || View.DropGap < 0 || View.DropGap > View.CellCount)
         return;
     const std::int32_t g = View.DropGap;
-    QPainter painter(&Image);
     if (g - 1 < View.DragCell)
         painter.drawPixmap(50 * (g % kStripColumns) + 4, 50 * (g / kStripColumns) + 10, Pictures[kBarBefore]);
     else if (g % kStripColumns != 0)

@@ -12,6 +12,8 @@
 #include "storage/uDataBase.h"
 
 #include <QDialog>
+#include <QFont>
+#include <QFontMetrics>
 #include <QImage>
 #include <QPixmap>
 #include <QToolButton>
@@ -26,6 +28,7 @@ class QGroupBox;
 class QLabel;
 class QListWidget;
 class QMenu;
+class QPainter;
 class QPushButton;
 class QRadioButton;
 class QTimer;
@@ -82,7 +85,10 @@ public:
     std::array<QPixmap, 7> Pictures;
 
 private:
+    void DrawCell(QPainter& painter, const TStripView& View, std::int32_t Cell, bool Highlighted);
     const QPixmap& TypeIcon(std::int32_t TypeId);
+    QFont FBold;
+    QFontMetrics FBoldMetrics;
     std::map<std::int32_t, QPixmap> FIcons;
 };
 
