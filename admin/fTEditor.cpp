@@ -258,9 +258,11 @@ TTEditorForm::TTEditorForm(QWidget* owner, TDataBase& DataBase)
     ListBox1->setGeometry(8, 18, 234, 118);
     ListBox1->setEditTriggers(QAbstractItemView::NoEditTriggers);
     ListBox1->installEventFilter(this);
-    SpeedButton1 = MakeSpeedButton(GroupBox1, "SpeedButton1", "TestDelete", QStringLiteral("Удаление выбранного теста"));
+    SpeedButton1 =
+        MakeSpeedButton(GroupBox1, "SpeedButton1", "TestDelete", QStringLiteral("Удаление выбранного теста"));
     SpeedButton2 = MakeSpeedButton(GroupBox1, "SpeedButton2", "TestAdd", QStringLiteral("Добавление нового теста"));
-    SpeedButton3 = MakeSpeedButton(GroupBox1, "SpeedButton3", "TestCopy", QStringLiteral("Копирование выбранного теста"));
+    SpeedButton3 =
+        MakeSpeedButton(GroupBox1, "SpeedButton3", "TestCopy", QStringLiteral("Копирование выбранного теста"));
     SpeedButton1->setGeometry(8, 141, 25, 25);
     SpeedButton2->setGeometry(35, 141, 25, 25);
     SpeedButton3->setGeometry(62, 141, 25, 25);
@@ -534,8 +536,8 @@ void TTEditorForm::SpeedButton3Click()
     FDataBase.SetTestInfo(from.Description, from.Time, copy);
     const auto variants = std::int32_t(from.Variants.size());
     for (std::int32_t v = 0; v < variants; ++v) {
-        const auto tasks = std::int32_t(
-            FDataBase.Tests()[std::size_t(FDataBase.FindTest(sourceUID))].Variants[std::size_t(v)].size());
+        const auto tasks =
+            std::int32_t(FDataBase.Tests()[std::size_t(FDataBase.FindTest(sourceUID))].Variants[std::size_t(v)].size());
         for (std::int32_t k = 0; k < tasks; ++k)
             FDataBase.SetExercise(v, k, FDataBase.GetExercise(v, k, sourceUID), copy);
     }

@@ -93,8 +93,9 @@ TTEEditorForm::TTEEditorForm(QWidget* owner, TDataBase& DataBase, std::int32_t T
     const int boxWidth = std::max(34, probe.sizeHint().width());
     const int boxStep = std::max(57, boxWidth + 6);
     const int gridTop = std::max(16, metrics.height() + 6);
-    const int groupWidth =
-        std::max(kClientWidth - 8, std::max(priceLeft + (kPerRow - 1) * priceStep + priceWidth, (kPerRow - 1) * boxStep + boxWidth + 8) + 10);
+    const int groupWidth = std::max(
+        kClientWidth - 8,
+        std::max(priceLeft + (kPerRow - 1) * priceStep + priceWidth, (kPerRow - 1) * boxStep + boxWidth + 8) + 10);
     const int clientWidth = groupWidth + 8;
     const auto width = [&](const QString& text) { return metrics.horizontalAdvance(text) + 6; };
 

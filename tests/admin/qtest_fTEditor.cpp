@@ -216,7 +216,10 @@ void TestTEditor::aTestBuiltFromNothingIsSavedAndGradedByItsFormat()
         QCOMPARE(editor->ListBox1->count(), 1);
         QCOMPARE(editor->ComboBox1->currentText(), QStringLiteral("10:00"));
         QCOMPARE(editor->VariantButtons[0]->text(), QStringLiteral("1"));
+        QCOMPARE(editor->VariantButtons[0]->palette().color(QPalette::ButtonText), QColor(255, 0, 255));
+        QVERIFY(editor->VariantButtons[0]->isChecked());
         QCOMPARE(editor->VariantButtons[1]->text(), QString());
+        QVERIFY(editor->Memo1->toPlainText().isEmpty());
         QCOMPARE(editor->CellCount(), 10);
 
         // Two tasks in each of two variants, through the type's own editor.

@@ -71,19 +71,27 @@ std::vector<int> Range(int first, int last)
 
 TEST(StripGeometry, CellsRowsCellsAndGapsUnderThePointer)
 {
-    for (auto [slots, cells] : {std::pair{0, 10}, {4, 10}, {5, 20}, {14, 20}, {15, 30}, {44, 50}, {45, 60}, {60, 60},
-                                {100, 60}})
+    for (auto [slots, cells] :
+         {std::pair{0, 10}, {4, 10}, {5, 20}, {14, 20}, {15, 30}, {44, 50}, {45, 60}, {60, 60}, {100, 60}})
         EXPECT_EQ(TStripGeometry::CellCount(slots), cells) << slots;
     EXPECT_EQ(TStripGeometry::Rows(0), 1);
     EXPECT_EQ(TStripGeometry::Rows(60), 6);
     EXPECT_EQ(TStripGeometry::Height(2), 110);
 
     const std::int32_t height = TStripGeometry::Height(2);
-    for (auto [x, y, cell] : {std::tuple{10, 10, 0}, {49, 49, 0}, {50, 10, -1}, {9, 10, -1}, {60, 10, 1},
-                              {499, 60, 19}, {500, 60, -1}, {460, 99, 19}, {460, 100, -1}, {20, 5, -1}})
+    for (auto [x, y, cell] : {std::tuple{10, 10, 0},
+                              {49, 49, 0},
+                              {50, 10, -1},
+                              {9, 10, -1},
+                              {60, 10, 1},
+                              {499, 60, 19},
+                              {500, 60, -1},
+                              {460, 99, 19},
+                              {460, 100, -1},
+                              {20, 5, -1}})
         EXPECT_EQ(TStripGeometry::CellAt(x, y, height), cell) << x << "," << y;
-    for (auto [x, y, gap] : {std::tuple{0, 20, 0}, {29, 20, 0}, {30, 20, 1}, {505, 20, 10}, {5, 60, 10},
-                             {505, 60, 20}, {3, 2, 0}})
+    for (auto [x, y, gap] :
+         {std::tuple{0, 20, 0}, {29, 20, 0}, {30, 20, 1}, {505, 20, 10}, {5, 60, 10}, {505, 60, 20}, {3, 2, 0}})
         EXPECT_EQ(TStripGeometry::GapAt(x, y), gap) << x << "," << y;
     // Below the last row of a two-row strip the drop aims at that row.
     EXPECT_EQ(TStripGeometry::DropGapAt(505, 108, 20), 20);
@@ -95,8 +103,8 @@ TEST(TestEditorRules, DurationTextVariantStatesAndStalePrices)
     EXPECT_EQ(DurationText(600), "10:00");
     EXPECT_EQ(DurationText(661), "11:01");
     EXPECT_EQ(DurationText(4500), "75:00");
-    for (auto [text, seconds] : {std::pair{"10:00", 600}, {"11:01", 661}, {"0x:30", 30}, {"12:?5", 720}, {"9", 0},
-                                 {"", 0}})
+    for (auto [text, seconds] :
+         {std::pair{"10:00", 600}, {"11:01", 661}, {"0x:30", 30}, {"12:?5", 720}, {"9", 0}, {"", 0}})
         EXPECT_EQ(DurationSeconds(text), seconds) << text;
     EXPECT_EQ(StandardDurations().size(), 21u);
 
@@ -379,8 +387,8 @@ TEST_F(Strip, RandomEditsMatchThePlainModelAfterEveryStep)
             }
             model.Square();
             ASSERT_EQ(got, want) << "seed " << seed << " step " << step << " op " << op << " at " << a << "," << b;
-            ASSERT_EQ(Now(), model.variants) << "seed " << seed << " step " << step << " op " << op << " at " << a
-                                             << "," << b;
+            ASSERT_EQ(Now(), model.variants)
+                << "seed " << seed << " step " << step << " op " << op << " at " << a << "," << b;
             for (const auto& slots : model.variants)
                 ASSERT_LE(slots.size(), 60u);
         }

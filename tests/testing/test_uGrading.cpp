@@ -159,17 +159,17 @@ TEST(Grading, Prices)
 
 TEST(Grading, PriceFieldsReadEitherDecimalSeparator)
 {
-    for (auto [text, price] : {std::pair{"1,25", 1.25}, {"1.25", 1.25}, {" 0,8 ", 0.8}, {"2", 2.0}, {",5", 0.5},
-                               {"-1", -1.0}, {"+1.5", 1.5}})
-    {
-        double read = 0;
-        EXPECT_TRUE(ReadPrice(text, read)) << text;
-        EXPECT_DOUBLE_EQ(read, price) << text;
+    const std::vector<std::pair<const char*, double>> read = {
+        {"1,25", 1.25}, {"1.25", 1.25}, {" 0,8 ", 0.8}, {"2", 2.0}, {",5", 0.5}, {"-1", -1.0}, {"+1.5", 1.5}};
+    for (auto [text, price] : read) {
+        double value = 0;
+        EXPECT_TRUE(ReadPrice(text, value)) << text;
+        EXPECT_DOUBLE_EQ(value, price) << text;
     }
     for (const char* text : {"", " ", "x", "1,2,3", "1.2.3", "1e2", "inf", "nan", "1 5", "--1"}) {
-        double read = 7;
-        EXPECT_FALSE(ReadPrice(text, read)) << text;
-        EXPECT_EQ(read, 7) << text;
+        double value = 7;
+        EXPECT_FALSE(ReadPrice(text, value)) << text;
+        EXPECT_EQ(value, 7) << text;
     }
 }
 
