@@ -17,8 +17,10 @@
 #include "testing/uGrading.h"
 #include "tests/app/appTestSupport.h"
 #include "tests/support/qtKeys.h"
+#include "tests/support/qtModal.h"
 
 #include <QCheckBox>
+#include <QLineEdit>
 #include <QComboBox>
 #include <QLabel>
 #include <QListWidget>
@@ -191,6 +193,7 @@ private slots:
     void cellsOfOtherTypesAndTheirHints();
     void gradingEditorReadsBothSeparators();
     void cancelAsksAndAFailedSaveKeepsTheOldFiles();
+    void theEditorOpensOnlyBehindThePassword();
 };
 
 void TestTEditor::aTestBuiltFromNothingIsSavedAndGradedByItsFormat()
@@ -711,6 +714,47 @@ void TestTEditor::cancelAsksAndAFailedSaveKeepsTheOldFiles()
     QCOMPARE(form.DataBase()->Tests()[0].Variants[0].size(), std::size_t(6));
     QVERIFY(form.isEnabled());
     QCOMPARE(form.PanelText(1), QStringLiteral(" Готово"));
+}
+
+void TestTEditor::theEditorOpensOnlyBehindThePassword()
+{
+    TProgramFolder folder;
+    folder.Write([](TDataBase& db) {
+        AddTest(db, "Тест"_cp, 1, 1);
+        db.ChangePassword({}, "учитель"_cp);
+    });
+    RegisterModules();
+    TMainForm form;
+    form.show();
+    QTRY_COMPARE(form.PanelText(1), QStringLiteral(" Готово"));
+
+    // Cancelled at the prompt: no editor, no reload that would clear the chosen test.
+    QVERIFY(Choose(form.TestComboBox, 1));
+    QStringList shown;
+    WhenModal([&](QWidget* prompt) {
+        shown << prompt->objectName();
+        prompt->findChild<QPushButton*>(QStringLiteral("CancelButton"))->click();
+    });
+    form.MITestsEditor->trigger();
+    QCOMPARE(shown, QStringList{QStringLiteral("AccessForm")});
+    QCOMPARE(form.TestComboBox->currentIndex(), 1);
+
+    // The right password opens it; closed unchanged, nothing is asked and the window reloads.
+    shown.clear();
+    Dialogs::Script script;
+    WhenModal([&](QWidget* prompt) {
+        prompt->findChild<QLineEdit*>(QStringLiteral("PasswordEdit"))->setText(QStringLiteral("учитель"));
+        WhenModal([&](QWidget* editor) {
+            shown << editor->objectName();
+            QTest::keyClick(editor, Qt::Key_Escape);
+        });
+        prompt->findChild<QPushButton*>(QStringLiteral("OKButton"))->click();
+    });
+    form.MITestsEditor->trigger();
+    QCOMPARE(shown, QStringList{QStringLiteral("TEditorForm")});
+    QVERIFY(script.asked().empty());
+    QCOMPARE(form.TestComboBox->currentIndex(), 0);
+    QCOMPARE(form.TestComboBox->count(), 2);
 }
 
 QTEST_MAIN(TestTEditor)
