@@ -121,6 +121,12 @@ void Popup(TTEditorForm& form, QPoint point, QAction* item)
         item->trigger();
 }
 
+// A number as the grading editor shows it, with the system's decimal separator.
+QString Shown(double value)
+{
+    return QLocale().toString(value, 'f', 2);
+}
+
 // A task type for the strip alone: Edit gives a blob of EditSize bytes.
 int gEdits = 0;
 int gEditSize = 3;
@@ -589,10 +595,10 @@ void TestTEditor::gradingEditorReadsBothSeparators()
     QCOMPARE(form.GroupCountLabel->text(), QStringLiteral("1"));
     QCOMPARE(form.RequiredLabel->text(), QStringLiteral("0"));
     QCOMPARE(form.TaskCountLabel->text(), QStringLiteral("10"));
-    QCOMPARE(form.PriceEdits[0]->text(), QStringLiteral("0.80"));
-    QCOMPARE(form.PriceEdits[9]->text(), QStringLiteral("1.20"));
+    QCOMPARE(form.PriceEdits[0]->text(), Shown(0.80));
+    QCOMPARE(form.PriceEdits[9]->text(), Shown(1.20));
     QCOMPARE(form.PriceEdits[7]->Label->text(), QStringLiteral("08:"));
-    QCOMPARE(form.PriceSumLabel->text(), QStringLiteral("10.00"));
+    QCOMPARE(form.PriceSumLabel->text(), Shown(10.00));
     QCOMPARE(form.GradeLabel->text(), QStringLiteral("2 (+,00)"));
     QVERIFY(!form.SaveButton->isEnabled());
 
@@ -621,9 +627,9 @@ void TestTEditor::gradingEditorReadsBothSeparators()
     QVERIFY(form.isVisible());
     form.PriceEdits[2]->setText(QStringLiteral("9"));
     emit form.PriceEdits[2]->editingFinished();
-    QCOMPARE(form.PriceEdits[2]->text(), QStringLiteral("2.00"));
+    QCOMPARE(form.PriceEdits[2]->text(), Shown(2.00));
     emit form.PriceEdits[0]->editingFinished();
-    QCOMPARE(form.PriceEdits[0]->text(), QStringLiteral("1.25"));
+    QCOMPARE(form.PriceEdits[0]->text(), Shown(1.25));
 
     // The preview: all ticked, then a failed group.
     form.AllButton->click();
@@ -633,7 +639,7 @@ void TestTEditor::gradingEditorReadsBothSeparators()
     form.TaskBoxes[2]->click();
     QCOMPARE(form.GradeLabel->text(), QStringLiteral("2 (+,00)"));
     form.ResetButton->click();
-    QCOMPARE(form.TickedSumLabel->text(), QStringLiteral("0.00"));
+    QCOMPARE(form.TickedSumLabel->text(), Shown(0.00));
 
     form.SaveButton->click();
     QVERIFY(!form.isVisible());
