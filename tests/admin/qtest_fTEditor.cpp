@@ -707,13 +707,14 @@ void TestTEditor::cancelAsksAndAFailedSaveKeepsTheOldFiles()
     const QByteArray good = folder.Bytes(QStringLiteral("Tests.dat"));
     script.message(Dialogs::Button::Ok);
     WhenModalOf<TTEditorForm>([&](TTEditorForm* editor) {
-        form.DataBase()->SaveStepHook = [](int) { throw ENerrikError("Ошибка записи в файл Tests.dat"_cp); };
+        // The disk refuses the first file the save writes.
+        form.DataBase()->SaveStepHook = [](int) { throw ENerrikError("Ошибка записи файла Tests.dat"_cp); };
         Popup(*editor, CellCentre(0), editor->MIDelete);
         QTest::mouseClick(editor->Button3, Qt::LeftButton);
     });
     form.MITestsEditor->trigger();
     QCOMPARE(script.asked().back().caption, QStringLiteral("Nerrik"));
-    QCOMPARE(script.asked().back().text, QStringLiteral("Ошибка записи в файл Tests.dat"));
+    QCOMPARE(script.asked().back().text, QStringLiteral("Ошибка записи файла Tests.dat"));
     QCOMPARE(folder.Bytes(QStringLiteral("Tests.dat")), good);
     saved = folder.Read();
     QCOMPARE(saved->Tests()[0].Variants[0].size(), std::size_t(6));
