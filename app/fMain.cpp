@@ -4,6 +4,7 @@
 #include "testing/uJournal.h"
 
 #include "admin/fSEditor.h"
+#include "admin/fTEditor.h"
 #include "app/fPassword.h"
 #include "app/fSettings.h"
 #include "app/uMainRules.h"
@@ -220,6 +221,7 @@ void TMainForm::BuildMenu()
     Connect(MIPassword, &QAction::triggered, this, &TMainForm::MIPasswordClick);
     Connect(MISettings, &QAction::triggered, this, &TMainForm::MISettingsClick);
     Connect(MIStudentsEditor, &QAction::triggered, this, &TMainForm::MIStudentsEditorClick);
+    Connect(MITestsEditor, &QAction::triggered, this, &TMainForm::MITestsEditorClick);
     Connect(MIContents, &QAction::triggered, this, &TMainForm::MIContentsClick);
     Connect(MIAbout, &QAction::triggered, this, &TMainForm::MIAboutClick);
 }
@@ -422,6 +424,7 @@ void TMainForm::ReloadDatabase()
     MIPassword->setEnabled(true);
     MISettings->setEnabled(true);
     MIStudentsEditor->setEnabled(true);
+    MITestsEditor->setEnabled(true);
     try {
         FDataBase->Load();
     } catch (...) {
@@ -662,21 +665,41 @@ void TMainForm::MISettingsClick()
     UpdateStartButton();
 }
 
-// Changes are saved only when the editor closes with OK; the reload then
-// drops whatever was left unsaved, a save that failed included.
-void TMainForm::MIStudentsEditorClick()
+// An editor changes the database in memory; only its OK saves the file it
+// names, and the reload that follows in every case drops what was not saved,
+// a save that failed included (its message is shown and the old files stay).
+void TMainForm::RunEditor(const std::function<bool()>& Edit, int Part)
 {
     if (!CheckAccess(this, *FDataBase))
         return;
-    bool save = false;
-    {
-        TSEditorForm form(this, *FDataBase);
-        save = form.exec() == QDialog::Accepted;
+    if (Edit()) {
+        setEnabled(false);
+        QCoreApplication::processEvents();
+        Guard(this, [this, Part] { FDataBase->Save(Part); });
+        setEnabled(true);
     }
-    if (save)
-        Guard(this, [this] { FDataBase->Save(SaveStudents); });
     ClearSelection();
     ReloadDatabase();
+}
+
+void TMainForm::MIStudentsEditorClick()
+{
+    RunEditor(
+        [this] {
+            TSEditorForm form(this, *FDataBase);
+            return form.exec() == QDialog::Accepted;
+        },
+        SaveStudents);
+}
+
+void TMainForm::MITestsEditorClick()
+{
+    RunEditor(
+        [this] {
+            TTEditorForm form(this, *FDataBase);
+            return form.exec() == QDialog::Accepted;
+        },
+        SaveTests);
 }
 
 void TMainForm::TimerTimer()

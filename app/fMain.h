@@ -70,6 +70,8 @@ public:
     void MIPasswordClick();
     void MISettingsClick();
     void MIStudentsEditorClick();
+    void MITestsEditorClick();
+    void RunEditor(const std::function<bool()>& Edit, int Part);
     void MIContentsClick();
     void MIAboutClick();
     void TimerTimer();

@@ -33,6 +33,15 @@ QPixmap ResourceIcon(const std::string& name)
     return pixmap;
 }
 
+QPixmap ResourcePicture(const QString& path, const QColor& Transparent)
+{
+    EnsureResources();
+    QPixmap pixmap(path);
+    if (!pixmap.isNull() && Transparent.isValid())
+        pixmap.setMask(pixmap.createMaskFromColor(Transparent));
+    return pixmap;
+}
+
 QPixmap ExerciseIcon(const TExerciseInfo& info)
 {
     return ResourceIcon(info.IconResource);

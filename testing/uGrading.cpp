@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdio>
 #include <limits>
+#include <system_error>
 
 namespace nerrik {
 namespace {
@@ -59,6 +60,26 @@ double LimitPrice(double Price)
     if (!(Price > 0.01))
         return 0.01;
     return Price > 2 ? 2.0 : Price;
+}
+
+bool ReadPrice(std::string_view Text, double& Price)
+{
+    while (!Text.empty() && static_cast<unsigned char>(Text.front()) <= ' ')
+        Text.remove_prefix(1);
+    while (!Text.empty() && static_cast<unsigned char>(Text.back()) <= ' ')
+        Text.remove_suffix(1);
+    std::string text(Text);
+    std::replace(text.begin(), text.end(), ',', '.');
+    if (text.empty() || text.find_first_not_of("+-.0123456789") != std::string::npos)
+        return false;
+    const char* first = text.data() + (text[0] == '+' ? 1 : 0);
+    const char* last = text.data() + text.size();
+    double value = 0;
+    const auto [end, error] = std::from_chars(first, last, value, std::chars_format::fixed);
+    if (error != std::errc() || end != last || !std::isfinite(value))
+        return false;
+    Price = value;
+    return true;
 }
 
 std::vector<double> EditorPrices(const TDBTest& Test)

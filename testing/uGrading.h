@@ -28,6 +28,10 @@ double RoundPrice(double Price);
 /// A price limited to the editor's range [0.01, 2].
 double LimitPrice(double Price);
 
+/// A price as the grading editor reads it: a number with "," or "." before
+/// its decimals, blanks around it allowed; false for anything else.
+bool ReadPrice(std::string_view Text, double& Price);
+
 /// The grading editor's working prices: the stored ones rounded and limited
 /// when there is one per task, else the defaults rounded.
 std::vector<double> EditorPrices(const TDBTest& Test);

@@ -246,10 +246,10 @@ void TestMain::menusInTheirOrder()
     // Once loaded, what has its window can be chosen; the rest waits for its window.
     const auto loaded = LoadedForm();
     for (const QAction* item : {loaded->MIReload, loaded->MILectures, loaded->MIExit, loaded->MIPassword,
-                                loaded->MISettings, loaded->MIContents, loaded->MIAbout, loaded->MIStudentsEditor})
-        QVERIFY2(item->isEnabled(), qPrintable(item->text()));
-    for (const QAction* item : {loaded->MIImport, loaded->MIExport, loaded->MIResults, loaded->MIReport,
+                                loaded->MISettings, loaded->MIContents, loaded->MIAbout, loaded->MIStudentsEditor,
                                 loaded->MITestsEditor})
+        QVERIFY2(item->isEnabled(), qPrintable(item->text()));
+    for (const QAction* item : {loaded->MIImport, loaded->MIExport, loaded->MIResults, loaded->MIReport})
         QVERIFY2(!item->isEnabled(), qPrintable(item->text()));
 }
 

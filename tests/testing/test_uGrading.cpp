@@ -157,6 +157,22 @@ TEST(Grading, Prices)
     EXPECT_EQ(LimitPrice(1.5), 1.5);
 }
 
+TEST(Grading, PriceFieldsReadEitherDecimalSeparator)
+{
+    const std::vector<std::pair<const char*, double>> read = {
+        {"1,25", 1.25}, {"1.25", 1.25}, {" 0,8 ", 0.8}, {"2", 2.0}, {",5", 0.5}, {"-1", -1.0}, {"+1.5", 1.5}};
+    for (auto [text, price] : read) {
+        double value = 0;
+        EXPECT_TRUE(ReadPrice(text, value)) << text;
+        EXPECT_DOUBLE_EQ(value, price) << text;
+    }
+    for (const char* text : {"", " ", "x", "1,2,3", "1.2.3", "1e2", "inf", "nan", "1 5", "--1"}) {
+        double value = 7;
+        EXPECT_FALSE(ReadPrice(text, value)) << text;
+        EXPECT_EQ(value, 7) << text;
+    }
+}
+
 TEST(Grading, GradeText)
 {
     const struct {
