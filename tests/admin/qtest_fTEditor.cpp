@@ -18,6 +18,12 @@
 #include "tests/app/appTestSupport.h"
 #include "tests/support/qtKeys.h"
 #include "tests/support/qtModal.h"
+#include "turing/fEx03C.h"
+#include "turing/uEx03Data.h"
+#include "urm/fEx02C.h"
+#include "urm/fEx02T.h"
+#include "urm/fMNREditor.h"
+#include "urm/uEx02Data.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -159,13 +165,28 @@ void AnswerTask(TTestForm* form, int number, int option)
     QTest::mouseClick(form->TaskButtons[std::size_t(number - 1)], Qt::LeftButton);
 }
 
-// One attempt at test 1, variant 1, answering each task with the given option; the grade's text.
-QString TakeTest(TMainForm& form, const std::vector<int>& options)
+// Opens task `number` and types `keys` into the URM task's editor, then accepts.
+void AnswerUrmTask(TTestForm* form, int number, const QString& keys)
+{
+    WhenModalOf<TEx02TForm>([keys](TEx02TForm* task) {
+        QTest::keyClicks(task->MNREditorFrame->CommandEdit, keys);
+        task->AcceptButton->click();
+        if (task->isVisible())
+            task->SkipButton->click();
+    });
+    QTest::mouseClick(form->TaskButtons[std::size_t(number - 1)], Qt::LeftButton);
+}
+
+// One attempt at test 1, variant 1, answering the first tasks with the given
+// options and, when `urmKeys` are given, the task after them by typing them.
+QString TakeTest(TMainForm& form, const std::vector<int>& options, const QString& urmKeys = {})
 {
     QString grade;
     WhenModalOf<TTestForm>([&](TTestForm* attempt) {
         for (std::size_t i = 0; i < options.size(); ++i)
             AnswerTask(attempt, int(i) + 1, options[i]);
+        if (!urmKeys.isEmpty())
+            AnswerUrmTask(attempt, int(options.size()) + 1, urmKeys);
         QTest::mouseClick(attempt->Button2, Qt::LeftButton);
         QVERIFY(QTest::qWaitFor([&] { return attempt->Button2->text() == QStringLiteral("Закрыть"); }, 10000));
         grade = attempt->GradeLabel ? attempt->GradeLabel->text() : QString();
@@ -231,31 +252,46 @@ void TestTEditor::aTestBuiltFromNothingIsSavedAndGradedByItsFormat()
         QVERIFY(editor->Memo1->toPlainText().isEmpty());
         QCOMPARE(editor->CellCount(), 10);
 
-        // Two tasks in each of two variants, through the type's own editor.
-        const auto create = [&](int cell, const std::string& text) {
-            WhenModalOf<TTaskTypeForm>([](TTaskTypeForm* ask) {
-                QCOMPARE(ask->TypeButtons.size(), std::size_t(1));
+        // A task of each type in each of two variants, through the types' own editors.
+        const auto create = [&](int cell, std::size_t type, const std::string& text) {
+            WhenModalOf<TTaskTypeForm>([type](TTaskTypeForm* ask) {
+                QCOMPARE(ask->TypeButtons.size(), std::size_t(3));
                 QVERIFY(ask->TypeButtons[0]->isChecked());
+                ask->TypeButtons[type]->click();
                 ask->OKButton->click();
             });
-            WhenModalOf<TEx01CForm>([text](TEx01CForm* task) {
-                task->LoadTask(Named(text).Data);
-                task->SaveButton->click();
-            });
+            if (type == 0)
+                WhenModalOf<TEx01CForm>([text](TEx01CForm* task) {
+                    task->LoadTask(Named(text).Data);
+                    task->SaveButton->click();
+                });
+            else if (type == 1)
+                WhenModalOf<TEx02CForm>([text](TEx02CForm* task) {
+                    task->TextMemo->setPlainText(ToQString(text));
+                    task->SaveButton->click();
+                });
+            else
+                WhenModalOf<TEx03CForm>([text](TEx03CForm* task) {
+                    task->TextMemo->setPlainText(ToQString(text));
+                    task->SaveButton->click();
+                });
             ClickCell(*editor, cell);
         };
-        create(0, "Первое"_cp);
-        create(1, "Второе"_cp);
+        create(0, 0, "Первое"_cp);
+        create(1, 1, "Обнулите R1."_cp);
+        create(2, 2, "Остановитесь."_cp);
         QTest::mouseClick(editor->VariantButtons[1], Qt::LeftButton);
         QCOMPARE(editor->CurrentVariant, 1);
-        create(0, "Третье"_cp);
-        create(1, "Четвертое"_cp);
+        create(0, 0, "Третье"_cp);
+        create(1, 1, "Обнулите R1."_cp);
+        create(2, 2, "Остановитесь."_cp);
         QCOMPARE(editor->VariantButtons[1]->palette().color(QPalette::ButtonText), QColor(0, 153, 0));
 
         WhenModalOf<TTEEditorForm>([](TTEEditorForm* grading) {
             grading->FormatEdit->setText(QStringLiteral("1,1"));
-            grading->PriceEdits[0]->setText(QStringLiteral("1,5"));
-            grading->PriceEdits[1]->setText(QStringLiteral("0.5"));
+            grading->PriceEdits[0]->setText(QStringLiteral("1"));
+            grading->PriceEdits[1]->setText(QStringLiteral("2,0"));
+            grading->PriceEdits[2]->setText(QStringLiteral("1.00"));
             grading->SaveButton->click();
         });
         QTest::mouseClick(editor->Button2, Qt::LeftButton);
@@ -273,10 +309,17 @@ void TestTEditor::aTestBuiltFromNothingIsSavedAndGradedByItsFormat()
     const TDBTest& test = saved->Tests()[0];
     QCOMPARE(ToQString(test.Name), QStringLiteral("Итоговый тест"));
     QCOMPARE(test.Time, 600);
-    QCOMPARE(Texts(*saved, 0, 0), (QStringList{QStringLiteral("Первое"), QStringLiteral("Второе")}));
-    QCOMPARE(Texts(*saved, 0, 1), (QStringList{QStringLiteral("Третье"), QStringLiteral("Четвертое")}));
+    for (std::size_t v = 0; v < 2; ++v) {
+        const auto& tasks = test.Variants[v];
+        QCOMPARE(tasks.size(), std::size_t(3));
+        QCOMPARE(ToQString(ReadEx01Data(tasks[0].Data).Text), v == 0 ? QStringLiteral("Первое") : QStringLiteral("Третье"));
+        QCOMPARE(tasks[1].TypeId, 2);
+        QCOMPARE(ToQString(ReadEx02Data(tasks[1].Data).Text), QStringLiteral("Обнулите R1."));
+        QCOMPARE(tasks[2].TypeId, 3);
+        QCOMPARE(ToQString(ReadEx03Data(tasks[2].Data).Text), QStringLiteral("Остановитесь."));
+    }
     QCOMPARE(test.EGFormat, std::string("1,1"));
-    QCOMPARE(test.EPrices, (std::vector<double>{1.5, 0.5}));
+    QCOMPARE(test.EPrices, (std::vector<double>{1, 2, 1}));
     QCOMPARE(form.TestComboBox->count(), 2);
 
     // The student road: prices and group decide the grade.
@@ -285,15 +328,20 @@ void TestTEditor::aTestBuiltFromNothingIsSavedAndGradedByItsFormat()
     QVERIFY(Choose(form.TestComboBox, 1));
     QVERIFY(Choose(form.VariantComboBox, 1));
     QVERIFY(form.StartButton->isEnabled());
-    // Task 1 right: 1.5 of 2.0 gives 3.8 (the default prices would give 2.12).
-    QCOMPARE(TakeTest(form, {0, 1}), QStringLiteral("Ваша оценка:  4 (-,20)"));
-    // Task 2 alone: 0.5 of 2.0, and the group of task 1 is not satisfied.
+    // The Turing task is left unopened, so finishing asks first.
+    script.message(Dialogs::Button::Yes).message(Dialogs::Button::Yes);
+    // Tasks 1 and 2 right: 3 of 4 gives 3.8 (the default prices would give 3.4).
+    QCOMPARE(TakeTest(form, {0}, QStringLiteral("z1")), QStringLiteral("Ваша оценка:  4 (-,20)"));
+    // Task 2 alone: 2 of 4 gives 2.6, but the group of task 1 is not satisfied.
     QVERIFY(Choose(form.VariantComboBox, 1));
-    QCOMPARE(TakeTest(form, {1, 0}), QStringLiteral("Ваша оценка:  2 (+,00)"));
+    QCOMPARE(TakeTest(form, {1}, QStringLiteral("z1")), QStringLiteral("Ваша оценка:  2 (+,00)"));
     const auto logged = folder.Read();
     const auto& log = logged->Faculties()[0].Groups[0].Students[0].TestLog;
     QCOMPARE(log.size(), std::size_t(2));
-    QCOMPARE(log[0].Grade, TestMark(logged->Tests()[0], {true, false}).Mark);
+    QCOMPARE(log[0].Grade, TestMark(logged->Tests()[0], {true, true, false}).Mark);
+    QCOMPARE(log[1].Grade, 2.0);
+    QCOMPARE(script.asked().size(), std::size_t(3));
+    QCOMPARE(script.asked()[1].caption, QStringLiteral("Завершение тестирования..."));
 }
 
 void TestTEditor::testListAddsRenamesCopiesAndDeletes()
@@ -550,9 +598,9 @@ void TestTEditor::cellsOfOtherTypesAndTheirHints()
 
     // A new task of the second type, chosen in the type dialog.
     WhenModalOf<TTaskTypeForm>([](TTaskTypeForm* ask) {
-        QCOMPARE(ask->TypeButtons.size(), std::size_t(2));
-        QCOMPARE(ask->TypeButtons[1]->text(), QStringLiteral("Пробное задание"));
-        ask->TypeButtons[1]->click();
+        QCOMPARE(ask->TypeButtons.size(), std::size_t(4));
+        QCOMPARE(ask->TypeButtons[3]->text(), QStringLiteral("Пробное задание"));
+        ask->TypeButtons[3]->click();
         ask->OKButton->click();
     });
     ClickCell(form, 1);
