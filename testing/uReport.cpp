@@ -1,9 +1,14 @@
 #include "testing/uReport.h"
 
+#include "base/uErrors.h"
 #include "base/uText.h"
 #include "testing/uGrading.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
 
@@ -245,6 +250,103 @@ std::string BuildReportText(const TDataBase& DataBase, std::int32_t FacultyIndex
             text += kSeparator;
     }
     return text;
+}
+
+void SaveReportFile(const std::string& Path, std::string_view Text)
+{
+    const int fd = ::open(Path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (fd < 0)
+        throw ENerrikError("Не удалось создать файл отчета"_cp);
+    std::size_t done = 0;
+    while (done < Text.size()) {
+        const ssize_t n = ::write(fd, Text.data() + done, Text.size() - done);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            break;
+        done += std::size_t(n);
+    }
+    // The file is closed on every path; a failed close may have lost the end.
+    const bool closed = ::close(fd) == 0;
+    if (done < Text.size() || !closed)
+        throw ENerrikError("При записи файла отчета возникла ошибка"_cp);
+}
+
+namespace {
+
+std::int32_t GroupCount(const TDataBase& DataBase, std::int32_t Faculty)
+{
+    return std::int32_t(DataBase.Faculties()[std::size_t(Faculty)].Groups.size());
+}
+
+std::int32_t StudentCount(const TDataBase& DataBase, std::int32_t Faculty, std::int32_t Group)
+{
+    return std::int32_t(DataBase.Faculties()[std::size_t(Faculty)].Groups[std::size_t(Group)].Students.size());
+}
+
+// Position itself when it names a student, else the last one before it.
+std::optional<TStudentPosition> StudentAtOrBefore(const TDataBase& DataBase, TStudentPosition p)
+{
+    if (DataBase.StudentCount() == 0)
+        return std::nullopt;
+    const auto faculties = std::int32_t(DataBase.Faculties().size());
+    const auto lastIn = [&](std::int32_t faculty) {
+        const std::int32_t group = faculty >= 0 ? GroupCount(DataBase, faculty) - 1 : -1;
+        return TStudentPosition{faculty, group, group >= 0 ? StudentCount(DataBase, faculty, group) - 1 : -1};
+    };
+    // An index past its end stands for the last item; one before the first
+    // moves on to the item before.
+    for (;;) {
+        if (p.Faculty < 0 || p.Faculty >= faculties)
+            p = lastIn(faculties - 1);
+        else if (p.Group >= GroupCount(DataBase, p.Faculty))
+            p = lastIn(p.Faculty);
+        else if (p.Group < 0)
+            p = lastIn(p.Faculty - 1);
+        else if (p.Student >= StudentCount(DataBase, p.Faculty, p.Group))
+            p.Student = StudentCount(DataBase, p.Faculty, p.Group) - 1;
+        else if (p.Student < 0)
+            p = {p.Faculty, p.Group - 1, p.Group > 0 ? StudentCount(DataBase, p.Faculty, p.Group - 1) - 1 : -1};
+        else
+            return p;
+    }
+}
+
+} // namespace
+
+std::optional<TStudentPosition> StudentAtOrAfter(const TDataBase& DataBase, TStudentPosition p)
+{
+    if (DataBase.StudentCount() == 0)
+        return std::nullopt;
+    const auto faculties = std::int32_t(DataBase.Faculties().size());
+    // An index before its first stands for the first item; one past the end
+    // moves on to the next item.
+    for (;;) {
+        if (p.Faculty < 0 || p.Faculty >= faculties)
+            p = {0, 0, 0};
+        else if (p.Group < 0)
+            p = {p.Faculty, 0, 0};
+        else if (p.Group >= GroupCount(DataBase, p.Faculty))
+            p = {p.Faculty + 1, 0, 0};
+        else if (p.Student < 0)
+            p.Student = 0;
+        else if (p.Student >= StudentCount(DataBase, p.Faculty, p.Group))
+            p = {p.Faculty, p.Group + 1, 0};
+        else
+            return p;
+    }
+}
+
+std::optional<TStudentPosition> NextStudent(const TDataBase& DataBase, TStudentPosition Position)
+{
+    ++Position.Student;
+    return StudentAtOrAfter(DataBase, Position);
+}
+
+std::optional<TStudentPosition> PreviousStudent(const TDataBase& DataBase, TStudentPosition Position)
+{
+    --Position.Student;
+    return StudentAtOrBefore(DataBase, Position);
 }
 
 std::string CsvField(std::string_view Field)

@@ -1,10 +1,17 @@
+#include "base/uErrors.h"
 #include "base/uText.h"
 #include "storage/uDataBase.h"
 #include "testing/uReport.h"
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <optional>
+#include <vector>
 
 #include <string>
 
@@ -233,6 +240,66 @@ TEST_F(Report, CsvQuotesNamesWithCommasQuotesAndLineBreaks)
             << csv;
         db.ClearTestLog(petrov);
     }
+}
+
+TEST_F(Report, WalkOverEveryStudentWrapsAround)
+{
+    // Ivanov and Petrov in М-11, М-12 empty, Sidorov in Ф-21, Химический without groups.
+    const TStudentPosition ivanovAt{0, 0, 0}, petrovAt{0, 0, 1}, sidorovAt{1, 0, 0};
+    std::vector<TStudentPosition> forward, backward;
+    TStudentPosition at = ivanovAt;
+    for (int i = 0; i < 4; ++i)
+        forward.push_back(at = *NextStudent(db, at));
+    for (int i = 0; i < 4; ++i)
+        backward.push_back(at = *PreviousStudent(db, at));
+    EXPECT_EQ(forward, (std::vector{petrovAt, sidorovAt, ivanovAt, petrovAt}));
+    EXPECT_EQ(backward, (std::vector{ivanovAt, sidorovAt, petrovAt, ivanovAt}));
+
+    const struct {
+        TStudentPosition from;
+        TStudentPosition shown;
+    } cases[] = {
+        {petrovAt, petrovAt}, {{0, 0, 2}, sidorovAt}, {{0, 1, 0}, sidorovAt}, {{2, 0, 0}, ivanovAt},
+        {{9, 9, 9}, ivanovAt}, {{-1, -1, -1}, ivanovAt}, {{0, -1, 5}, ivanovAt},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(StudentAtOrAfter(db, c.from), c.shown) << c.from.Faculty << c.from.Group << c.from.Student;
+    EXPECT_EQ(PreviousStudent(db, {0, 1, 0}), petrovAt);
+    EXPECT_EQ(PreviousStudent(db, {2, 0, 0}), sidorovAt);
+
+    // One student is their own neighbour; without any there is no walk.
+    db.DeleteItem(ivanov);
+    db.DeleteItem(petrov);
+    EXPECT_EQ(NextStudent(db, sidorovAt), sidorovAt);
+    EXPECT_EQ(PreviousStudent(db, sidorovAt), sidorovAt);
+    db.DeleteItem(sidorov);
+    EXPECT_EQ(NextStudent(db, sidorovAt), std::nullopt);
+    EXPECT_EQ(PreviousStudent(db, sidorovAt), std::nullopt);
+    EXPECT_EQ(StudentAtOrAfter(db, {}), std::nullopt);
+}
+
+TEST(ReportFile, WrittenByteForByteOrRefused)
+{
+    const std::filesystem::path dir = std::filesystem::path(::testing::TempDir()) / ("report." + std::to_string(::getpid()));
+    std::filesystem::create_directories(dir);
+    const std::string path = (dir / "Отчет.txt").string();
+    const std::string text = "Ф.И.О.   : Иванов\r\n\r\n"_cp + std::string(1, '\0') + "\xFF";
+    SaveReportFile(path, "an older, longer report");
+    SaveReportFile(path, text);
+    std::ifstream file(path, std::ios::binary);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(file), {}), text);
+    std::filesystem::remove_all(dir);
+
+    const auto message = [](const std::string& at) {
+        try {
+            SaveReportFile(at, "text");
+        } catch (const ENerrikError& e) {
+            return Utf8(e.what());
+        }
+        return std::string();
+    };
+    EXPECT_EQ(message((dir / "Отчет.txt").string()), "Не удалось создать файл отчета");
+    EXPECT_EQ(message("/dev/full"), "При записи файла отчета возникла ошибка");
 }
 
 TEST(ReportCsv, FieldsQuotedByRfc4180)
