@@ -501,6 +501,7 @@ void TMainForm::ShowStatistics()
         return;
     const TDBStudent& record =
         FDataBase->Faculties()[std::size_t(faculty)].Groups[std::size_t(group)].Students[std::size_t(student)];
+    DetailsLabel->setEnabled(true);
     TestsChosenLabel->setText(QString::number(record.TestsChosen));
     if (record.TestsChosen == 0)
         return;

@@ -620,8 +620,8 @@ void TestMain::statisticsOfTheChosenStudent()
     QVERIFY(Choose(form.StudentComboBox, 1));
     QCOMPARE(Figures(form),
              (QStringList{QStringLiteral("0"), QStringLiteral("-"), QStringLiteral("-"), QStringLiteral("-")}));
-    // The link to the details stays closed until the results window exists.
-    QVERIFY(!form.DetailsLabel->isEnabled());
+    // The link to the details opens for any chosen student.
+    QVERIFY(form.DetailsLabel->isEnabled());
 }
 
 void TestMain::attemptCutShortIsLoggedAtTheLoad()
