@@ -157,8 +157,11 @@ std::optional<std::string> MediumFromMounts(std::string_view Mounts, std::string
     roots.emplace_back("/mnt/");
     for (const std::string& root : roots)
         for (const std::string& point : points)
-            if (point.size() > root.size() && point.compare(0, root.size(), root) == 0)
-                return point.back() == '/' ? point : point + '/';
+            // A volume mounted right in the folder, as the desktop mounts a
+            // stick or a disk; mounts deeper down belong to something else.
+            if (point.size() > root.size() && point.compare(0, root.size(), root) == 0 &&
+                point.find('/', root.size()) == std::string::npos)
+                return point + '/';
     return std::nullopt;
 }
 

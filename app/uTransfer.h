@@ -13,9 +13,9 @@ namespace nerrik {
 
 inline constexpr const char* kMediaVariable = "NERRIK_MEDIA";
 
-/// The first mount point of a mount table (as /proc/self/mounts lists them)
-/// under /media/User/, /run/media/User/, /media/ or /mnt/, taken in that
-/// order of folders; with a trailing "/".
+/// The first volume of a mount table (as /proc/self/mounts lists them)
+/// mounted right in /media/User/, /run/media/User/, /media/ or /mnt/, taken
+/// in that order of folders; with a trailing "/".
 std::optional<std::string> MediumFromMounts(std::string_view Mounts, std::string_view User);
 
 /// The medium that stands for the floppy: the folder NERRIK_MEDIA names when

@@ -10,6 +10,7 @@
 #include <QScrollBar>
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <string_view>
 
@@ -72,8 +73,8 @@ void TReportMemo::Select(std::size_t Start, std::size_t Length)
     // Scrolled as a memo scrolls when its caret comes from the end up to the
     // selection: the selection's line at the top.
     verticalScrollBar()->setValue(int(std::min<std::size_t>(LineOf(Start), std::size_t(INT32_MAX))));
-    const int x = int(std::min<std::size_t>(Start - FLines[LineOf(Start)], 1u << 20)) * CharWidth();
-    const int width = int(std::min<std::size_t>(Length, 1u << 20)) * CharWidth();
+    const int x = int(qreal(std::min<std::size_t>(Start - FLines[LineOf(Start)], 1u << 20)) * CharWidth());
+    const int width = int(qreal(std::min<std::size_t>(Length, 1u << 20)) * CharWidth()) + 1;
     QScrollBar* across = horizontalScrollBar();
     if (x < across->value() || x + width > across->value() + viewport()->width() - 2 * kMargin)
         across->setValue(x + width <= viewport()->width() - 2 * kMargin ? 0 : x);
@@ -101,9 +102,10 @@ int TReportMemo::LineHeight() const
     return std::max(1, fontMetrics().lineSpacing());
 }
 
-int TReportMemo::CharWidth() const
+qreal TReportMemo::CharWidth() const
 {
-    return std::max(1, fontMetrics().horizontalAdvance(QLatin1Char('0')));
+    // Fractional: a whole-pixel width would drift off the glyphs along a line.
+    return std::max<qreal>(1, QFontMetricsF(font()).horizontalAdvance(QLatin1Char('0')));
 }
 
 // Where a line's text ends, before its CR LF.
@@ -125,7 +127,7 @@ std::size_t TReportMemo::PositionAt(const QPoint& Point) const
     const int row = std::max(0, Point.y()) / LineHeight();
     const std::size_t line = std::min(TopLine() + std::size_t(row), FLines.size() - 1);
     const int x = std::max(0, Point.x() - kMargin + horizontalScrollBar()->value());
-    const std::size_t column = std::size_t((x + CharWidth() / 2) / CharWidth());
+    const auto column = std::size_t(std::lround(qreal(x) / CharWidth()));
     return std::min(FLines[line] + column, LineEnd(line));
 }
 
@@ -136,10 +138,10 @@ void TReportMemo::UpdateScrollBars()
     verticalScrollBar()->setRange(0, int(std::min<std::size_t>(last, std::size_t(INT32_MAX))));
     verticalScrollBar()->setPageStep(int(visible));
     verticalScrollBar()->setSingleStep(1);
-    const int textWidth = int(std::min<std::size_t>(FLongest, 1u << 20)) * CharWidth() + 2 * kMargin;
+    const int textWidth = int(qreal(std::min<std::size_t>(FLongest, 1u << 20)) * CharWidth()) + 2 * kMargin + 1;
     horizontalScrollBar()->setRange(0, std::max(0, textWidth - viewport()->width()));
     horizontalScrollBar()->setPageStep(viewport()->width());
-    horizontalScrollBar()->setSingleStep(CharWidth());
+    horizontalScrollBar()->setSingleStep(int(CharWidth()));
 }
 
 void TReportMemo::paintEvent(QPaintEvent*)
@@ -148,7 +150,7 @@ void TReportMemo::paintEvent(QPaintEvent*)
     const QPalette::ColorGroup group = isEnabled() ? QPalette::Active : QPalette::Disabled;
     painter.fillRect(viewport()->rect(), palette().brush(group, QPalette::Base));
     const int height = LineHeight();
-    const int width = CharWidth();
+    const QFontMetricsF metrics(font());
     const int ascent = fontMetrics().ascent();
     const int left = kMargin - horizontalScrollBar()->value();
     const std::size_t selStart = SelStart();
@@ -166,8 +168,10 @@ void TReportMemo::paintEvent(QPaintEvent*)
         if (selEnd > begin && selStart <= end && selEnd > selStart) {
             const std::size_t from = std::max(selStart, begin) - begin;
             const std::size_t to = std::min(selEnd, end) - begin;
-            const int breakWidth = selEnd > end ? width / 2 : 0;
-            const QRect marked(left + int(from) * width, top, int(to - from) * width + breakWidth, height);
+            // Measured on the line itself, whatever widths its glyphs have.
+            const qreal x0 = metrics.horizontalAdvance(text.left(qsizetype(from)));
+            const qreal x1 = metrics.horizontalAdvance(text.left(qsizetype(to))) + (selEnd > end ? CharWidth() / 2 : 0);
+            const QRectF marked(left + x0, top, x1 - x0, height);
             painter.fillRect(marked, palette().brush(QPalette::Active, QPalette::Highlight));
             painter.save();
             painter.setClipRect(marked);

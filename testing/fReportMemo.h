@@ -51,7 +51,7 @@ private:
     std::size_t LineOf(std::size_t Position) const;
     std::size_t PositionAt(const QPoint& Point) const;
     int LineHeight() const;
-    int CharWidth() const;
+    qreal CharWidth() const;
     void UpdateScrollBars();
     void CopySelection() const;
 

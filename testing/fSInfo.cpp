@@ -33,7 +33,6 @@ QToolButton* SpeedButton(QWidget* Parent, const char* Name, Qt::ArrowType Arrow,
     auto* button = new QToolButton(Parent);
     button->setObjectName(QString::fromLatin1(Name));
     button->setArrowType(Arrow);
-    button->setAutoRaise(true);
     button->setToolTip(Hint);
     button->setFixedSize(25, 25);
     button->setFocusPolicy(Qt::NoFocus);

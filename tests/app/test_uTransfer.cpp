@@ -90,14 +90,17 @@ TEST(Medium, FirstMountUnderTheFoldersInTheirOrder)
 {
     const std::string table = "sysfs /sys sysfs rw 0 0\n"
                               "/dev/sda1 / ext4 rw 0 0\n"
+                              "tools /mnt/tools/env/v1 tmpfs ro 0 0\n"
+                              "/dev/sdg1 /media/anna/DISK/inner vfat rw 0 0\n"
                               "/dev/sdc1 /mnt/backup ext4 rw 0 0\n"
                               "/dev/sdb1 /media/other/KEY vfat rw 0 0\n"
                               "/dev/sdd1 /media/anna/MY\\040DISK vfat rw 0 0\n"
                               "/dev/sde1 /media/anna/SECOND vfat rw 0 0\n"
                               "/dev/sdf1 /run/media/anna/STICK vfat rw 0 0\n";
     EXPECT_EQ(MediumFromMounts(table, "anna"), "/media/anna/MY DISK/");
-    EXPECT_EQ(MediumFromMounts(table, "boris"), "/media/other/KEY/");
-    EXPECT_EQ(MediumFromMounts(table, ""), "/media/other/KEY/");
+    // Another user's stick is not this user's medium.
+    EXPECT_EQ(MediumFromMounts(table, "boris"), "/mnt/backup/");
+    EXPECT_EQ(MediumFromMounts(table + "/dev/sdh1 /media/KEY vfat rw 0 0\n", ""), "/media/KEY/");
     EXPECT_EQ(MediumFromMounts("/dev/sdf1 /run/media/anna/STICK vfat rw 0 0\n/dev/sdb1 /media/KEY vfat rw 0 0", "anna"),
               "/run/media/anna/STICK/");
     EXPECT_EQ(MediumFromMounts("/dev/sdc1 /mnt/backup ext4 rw 0 0\n/dev/sda2 /mnt ext4 rw 0 0\n", "anna"),
