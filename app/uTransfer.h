@@ -41,7 +41,6 @@ void BackupDatabaseFiles(const std::string& Dir);
 /// that loads replaces the files of Dir, as one step. False, with Dir as it
 /// was, when a file is missing, unreadable or the set does not load. Hook
 /// runs before every step of the replacement (a test seam).
-bool ImportDatabaseFiles(const std::string& Medium, const std::string& Dir,
-                         const std::function<void(int)>& Hook = {});
+bool ImportDatabaseFiles(const std::string& Medium, const std::string& Dir, const std::function<void(int)>& Hook = {});
 
 } // namespace nerrik

@@ -269,8 +269,8 @@ void TReportForm::SearchEditChange()
 QString TReportForm::ProposedFileName() const
 {
     // A date format with slashes would make folders of the name.
-    QString date = QLocale::system().toString(QDate(1899, 12, 30).addDays(SplitMoment(Clock::Now()).first),
-                                              QLocale::ShortFormat);
+    QString date =
+        QLocale::system().toString(QDate(1899, 12, 30).addDays(SplitMoment(Clock::Now()).first), QLocale::ShortFormat);
     date.replace(QLatin1Char('/'), QLatin1Char('.'));
     return QStringLiteral("Отчет от ") + date + QStringLiteral(".txt");
 }

@@ -54,8 +54,10 @@ TSInfoForm::TSInfoForm(QWidget* Owner, const TDataBase& DataBase, std::function<
     FacultyLabel = Value(StudentGroupBox, "FacultyLabel");
     GroupLabel = Value(StudentGroupBox, "GroupLabel");
     NameLabel = Value(StudentGroupBox, "NameLabel");
-    PrevButton = SpeedButton(StudentGroupBox, "PrevButton", Qt::LeftArrow, QStringLiteral("Выбор предыдущего студента"));
-    NextButton = SpeedButton(StudentGroupBox, "NextButton", Qt::RightArrow, QStringLiteral("Выбор следующего студента"));
+    PrevButton =
+        SpeedButton(StudentGroupBox, "PrevButton", Qt::LeftArrow, QStringLiteral("Выбор предыдущего студента"));
+    NextButton =
+        SpeedButton(StudentGroupBox, "NextButton", Qt::RightArrow, QStringLiteral("Выбор следующего студента"));
     auto* student = new QGridLayout(StudentGroupBox);
     student->setVerticalSpacing(2);
     const std::pair<const char*, QLabel*> names[] = {
@@ -158,8 +160,7 @@ void TSInfoForm::ShowStudent(TStudentPosition Position)
     AverageLabel->setText(QLocale().toString(student.AverageGrade, 'f', 2));
     FinishedLabel->setText(QString::number(student.Attempts - student.UnfinishedAttempts));
     UnfinishedLabel->setText(QString::number(student.UnfinishedAttempts));
-    DetailsMemo->SetText(
-        BuildStudentReport(FDataBase, false, !FDataBase.Settings.HideVariant, student.UID, FFormats));
+    DetailsMemo->SetText(BuildStudentReport(FDataBase, false, !FDataBase.Settings.HideVariant, student.UID, FFormats));
     DetailsMemo->setEnabled(true);
 }
 

@@ -167,8 +167,10 @@ TEST_F(Transfer, ImportOfASetThatDoesNotLoadLeavesTheDatabase)
     } cases[] = {
         {"no Tests.dat", [&] { fs::remove(medium + kTestsFile); }},
         {"no Settings.dat", [&] { fs::remove(medium + kSettingsFile); }},
-        {"Students.dat cut short", [&] { WriteBytes(medium + kStudentsFile, students.substr(0, students.size() / 2)); }},
-        {"Students.dat changed", [&] {
+        {"Students.dat cut short",
+         [&] { WriteBytes(medium + kStudentsFile, students.substr(0, students.size() / 2)); }},
+        {"Students.dat changed",
+         [&] {
              std::string changed = students;
              changed[changed.size() / 2] ^= 0x55;
              WriteBytes(medium + kStudentsFile, changed);

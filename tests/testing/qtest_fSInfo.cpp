@@ -71,8 +71,8 @@ void TestSInfo::walkCoversEveryStudentAndWraps()
     TSInfoForm form(nullptr, f.db, [] { return true; });
     form.ShowStudent({0, 1, 0}); // the empty group: its next student
     form.show();
-    QCOMPARE(Shown(form), (QStringList{QStringLiteral("Физический"), QStringLiteral("Ф-21"),
-                                       QStringLiteral("Сидоров Сидор")}));
+    QCOMPARE(Shown(form),
+             (QStringList{QStringLiteral("Физический"), QStringLiteral("Ф-21"), QStringLiteral("Сидоров Сидор")}));
     QCOMPARE(form.focusWidget(), form.CloseButton);
     QVERIFY(form.CloseButton->isDefault());
 

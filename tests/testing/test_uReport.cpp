@@ -259,7 +259,7 @@ TEST_F(Report, WalkOverEveryStudentWrapsAround)
         TStudentPosition from;
         TStudentPosition shown;
     } cases[] = {
-        {petrovAt, petrovAt}, {{0, 0, 2}, sidorovAt}, {{0, 1, 0}, sidorovAt}, {{2, 0, 0}, ivanovAt},
+        {petrovAt, petrovAt},  {{0, 0, 2}, sidorovAt},   {{0, 1, 0}, sidorovAt}, {{2, 0, 0}, ivanovAt},
         {{9, 9, 9}, ivanovAt}, {{-1, -1, -1}, ivanovAt}, {{0, -1, 5}, ivanovAt},
     };
     for (const auto& c : cases)
@@ -280,7 +280,8 @@ TEST_F(Report, WalkOverEveryStudentWrapsAround)
 
 TEST(ReportFile, WrittenByteForByteOrRefused)
 {
-    const std::filesystem::path dir = std::filesystem::path(::testing::TempDir()) / ("report." + std::to_string(::getpid()));
+    const std::filesystem::path dir =
+        std::filesystem::path(::testing::TempDir()) / ("report." + std::to_string(::getpid()));
     std::filesystem::create_directories(dir);
     const std::string path = (dir / "Отчет.txt").string();
     const std::string text = "Ф.И.О.   : Иванов\r\n\r\n"_cp + std::string(1, '\0') + "\xFF";
@@ -328,9 +329,9 @@ TEST(ReportSearch, FindsTheFirstPlaceLetterCaseAside)
         const char* text;
         std::optional<std::size_t> at;
     } typing[] = {
-        {"и", 0},      {"ив", 0},    {"ива", 0},      {"иванова", 13}, {"иванова и", 13}, {"иванова ю", {}},
-        {"иванова", 13}, {"иван", 0}, {"пЕТР", 28},   {"ПЁТР", 35},    {"IVANOV", 40},   {"\r\nи", 11},
-        {"ирина", 21}, {"ирина!", {}}, {"ирина!!", {}}, {"ирина", 21},  {"x", {}},
+        {"и", 0},        {"ив", 0},      {"ива", 0},      {"иванова", 13}, {"иванова и", 13}, {"иванова ю", {}},
+        {"иванова", 13}, {"иван", 0},    {"пЕТР", 28},    {"ПЁТР", 35},    {"IVANOV", 40},    {"\r\nи", 11},
+        {"ирина", 21},   {"ирина!", {}}, {"ирина!!", {}}, {"ирина", 21},   {"x", {}},
     };
     TReportSearch search(report);
     for (const auto& c : typing) {
