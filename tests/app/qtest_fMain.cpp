@@ -245,9 +245,9 @@ void TestMain::menusInTheirOrder()
 
     // Once loaded, what has its window can be chosen; the rest waits for its window.
     const auto loaded = LoadedForm();
-    for (const QAction* item : {loaded->MIReload, loaded->MIImport, loaded->MIExport, loaded->MILectures,
-                                loaded->MIExit, loaded->MIResults, loaded->MIReport, loaded->MIPassword,
-                                loaded->MISettings, loaded->MIContents, loaded->MIAbout})
+    for (const QAction* item :
+         {loaded->MIReload, loaded->MIImport, loaded->MIExport, loaded->MILectures, loaded->MIExit, loaded->MIResults,
+          loaded->MIReport, loaded->MIPassword, loaded->MISettings, loaded->MIContents, loaded->MIAbout})
         QVERIFY2(item->isEnabled(), qPrintable(item->text()));
     for (const QAction* item : {loaded->MIStudentsEditor, loaded->MITestsEditor})
         QVERIFY2(!item->isEnabled(), qPrintable(item->text()));
