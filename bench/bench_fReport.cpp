@@ -1,6 +1,7 @@
 // The report of the benchmark database, 10,000 students with 50 log entries
 // each, offscreen. Three figures:
-//   - the report's text alone, as nerrik-tool builds it;
+//   - the report's text alone, as nerrik-tool builds it, the search's copy of
+//     it and the memo's lines;
 //   - the report window, from shown to the whole report in its memo with the
 //     search ready (the target 1 s);
 //   - the quick search, each keystroke of typing the last student's name, of
@@ -59,6 +60,23 @@ void BM_ReportText(benchmark::State& state)
     state.counters["MB"] = double(size) / 1e6;
 }
 
+// The two other parts of the window's build: the search's copy and the memo's lines.
+void BM_ReportSearchCopy(benchmark::State& state)
+{
+    const std::string report = BuildReportText(DataBase(), -1, -1, SystemReportFormats());
+    for (auto _ : state)
+        benchmark::DoNotOptimize(TReportSearch(report));
+}
+
+void BM_ReportMemoText(benchmark::State& state)
+{
+    const auto report = std::make_shared<const std::string>(BuildReportText(DataBase(), -1, -1, SystemReportFormats()));
+    TReportMemo memo(nullptr);
+    for (auto _ : state)
+        memo.SetText(report);
+    state.counters["lines"] = double(memo.LineCount());
+}
+
 void BM_ReportWindow(benchmark::State& state)
 {
     const TDataBase& db = DataBase();
@@ -106,6 +124,8 @@ void BM_QuickSearchKeystroke(benchmark::State& state)
 }
 
 BENCHMARK(BM_ReportText)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_ReportSearchCopy)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_ReportMemoText)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_ReportWindow)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
 BENCHMARK(BM_QuickSearchKeystroke)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(200);
 

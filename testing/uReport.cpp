@@ -382,7 +382,16 @@ std::string BuildReportCsv(const TDataBase& DataBase, std::int32_t FacultyIndex,
     return text;
 }
 
-TReportSearch::TReportSearch(std::string_view Report) : FUpper(AnsiUpperCase(Report)) {}
+TReportSearch::TReportSearch(std::string_view Report)
+{
+    // A report runs to a hundred megabytes: the case table is taken once, not a call a byte.
+    char upper[256];
+    for (int c = 0; c < 256; ++c)
+        upper[c] = AnsiUpperChar(char(c));
+    FUpper.resize(Report.size());
+    std::transform(Report.begin(), Report.end(), FUpper.begin(),
+                   [&upper](char c) { return upper[static_cast<unsigned char>(c)]; });
+}
 
 std::optional<std::size_t> TReportSearch::Find(std::string_view Text)
 {
