@@ -8,16 +8,22 @@
 #include "testing/fReportMemo.h"
 #include "tests/support/qtKeys.h"
 
+#include <QClipboard>
 #include <QComboBox>
+#include <QGuiApplication>
 #include <QLineEdit>
 #include <QLocale>
+#include <QMouseEvent>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <algorithm>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <memory>
+#include <vector>
 
 using namespace nerrik;
 using namespace nerrik::testing;
@@ -40,6 +46,24 @@ void Fill(TDataBase& db)
     db.AddItem("Иванова Ирина"_cp, db.AddItem("М-12"_cp, math));
     db.AddItem("Сидоров Сидор"_cp, db.AddItem("Ф-21"_cp, db.AddFaculty("Физический"_cp)));
 }
+
+// Records what a widget shows each time it is painted.
+class TPaintLog final : public QObject {
+public:
+    TPaintLog(QWidget* widget, std::function<void()> note) : FNote(std::move(note))
+    {
+        widget->installEventFilter(this);
+    }
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint)
+            FNote();
+        return false;
+    }
+
+private:
+    std::function<void()> FNote;
+};
 
 bool Choose(QComboBox* list, int index)
 {
@@ -65,10 +89,12 @@ class TestReport : public QObject {
 private slots:
     void init();
 
+    void waitingTextIsPaintedBeforeTheReport();
     void reportForAllThenAFacultyThenAGroup();
     void oneFacultyOfOneGroupIsFixed();
     void emptyRangeShowsNoData();
     void quickSearchSelectsAndScrollsToTheName();
+    void memoSelectsWithTheMouseAndCopies();
     void saveWritesTheReportByteForByte();
     void saveIntoAFolderThatCannotBeWrittenIsRefused();
 
@@ -99,6 +125,20 @@ std::unique_ptr<TReportForm> TestReport::Shown()
     if (!QTest::qWaitFor(built))
         qWarning("the report was not built");
     return form;
+}
+
+void TestReport::waitingTextIsPaintedBeforeTheReport()
+{
+    Fill(m_db);
+    TReportForm form(nullptr, m_db);
+    std::vector<std::string> painted;
+    TPaintLog log(form.ReportMemo->viewport(), [&] { painted.push_back(form.ReportMemo->Text()); });
+    form.show();
+    QTRY_VERIFY(form.SaveButton->isEnabled());
+    QCoreApplication::processEvents();
+    const auto waiting = std::find(painted.begin(), painted.end(), "Подождите, формируется отчет..."_cp);
+    QVERIFY(waiting != painted.end());
+    QVERIFY(std::find(waiting, painted.end(), Text(-1, -1)) != painted.end());
 }
 
 void TestReport::reportForAllThenAFacultyThenAGroup()
@@ -182,6 +222,28 @@ void TestReport::quickSearchSelectsAndScrollsToTheName()
     Type(form->SearchEdit, QStringLiteral("студент 1007"));
     QCOMPARE(memo->SelStart(), report.find("Студент 1007"_cp));
     QVERIFY(memo->TopLine() < line);
+}
+
+void TestReport::memoSelectsWithTheMouseAndCopies()
+{
+    Fill(m_db);
+    const auto form = Shown();
+    TReportMemo* memo = form->ReportMemo;
+    QWidget* view = memo->viewport();
+    const int line = memo->fontMetrics().lineSpacing();
+    // From the start of the second line to the third: the second line and its line break.
+    QTest::mousePress(view, Qt::LeftButton, Qt::NoModifier, QPoint(0, line + line / 2));
+    QMouseEvent move(QEvent::MouseMove, QPointF(0, 2 * line + line / 2),
+                     view->mapToGlobal(QPointF(0, 2 * line + line / 2)), Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(view, &move);
+    QTest::mouseRelease(view, Qt::LeftButton, Qt::NoModifier, QPoint(0, 2 * line + line / 2));
+    const std::string report = Text(-1, -1);
+    const std::size_t second = report.find('\n') + 1;
+    QVERIFY(memo->SelText() == report.substr(second, report.find('\n', second) + 1 - second));
+
+    QTest::keyClick(memo, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClick(memo, Qt::Key_C, Qt::ControlModifier);
+    QCOMPARE(QGuiApplication::clipboard()->text(), ToQString(report));
 }
 
 void TestReport::saveWritesTheReportByteForByte()
