@@ -1,5 +1,7 @@
 #include "app/fMain.h"
 
+#include "testing/fReport.h"
+#include "testing/fSInfo.h"
 #include "testing/fTest.h"
 #include "testing/uJournal.h"
 
@@ -7,6 +9,7 @@
 #include "admin/fTEditor.h"
 #include "app/fPassword.h"
 #include "app/fSettings.h"
+#include "app/fTransfer.h"
 #include "app/uMainRules.h"
 #include "base/fAbout.h"
 #include "base/fDialogs.h"
@@ -32,6 +35,7 @@
 #include <QLabel>
 #include <QLocale>
 #include <QMenuBar>
+#include <QMouseEvent>
 #include <QPointer>
 #include <QPushButton>
 #include <QScopeGuard>
@@ -74,6 +78,26 @@ public:
 
 private:
     QEventLoop* FLoop;
+};
+
+// Runs a handler when the watched label is clicked with the left button.
+class TClickWatcher final : public QObject {
+public:
+    TClickWatcher(QWidget* label, std::function<void()> click) : QObject(label), FClick(std::move(click))
+    {
+        label->installEventFilter(this);
+    }
+
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::MouseButtonRelease &&
+            static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton && static_cast<QWidget*>(watched)->isEnabled())
+            Guard(watched, FClick);
+        return false;
+    }
+
+private:
+    std::function<void()> FClick;
 };
 
 QAction* AddItem(QMenu* menu, const char* name, const QString& text, bool enabled = true)
@@ -178,7 +202,6 @@ void TMainForm::BuildMenu()
     MMFile->setObjectName(QStringLiteral("MMFile"));
     MIReload = AddItem(MMFile, "MIReload", QStringLiteral("&Перезагрузка базы данных"), false);
     MMFile->addSeparator();
-    // Import and export come with their own windows.
     MIImport = AddItem(MMFile, "MIImport", QStringLiteral("&Импорт БД с дискеты"), false);
     MIExport = AddItem(MMFile, "MIExport", QStringLiteral("&Экспорт БД на дискету"), false);
     MMFile->addSeparator();
@@ -186,7 +209,7 @@ void TMainForm::BuildMenu()
     MMFile->addSeparator();
     MIExit = AddItem(MMFile, "MIExit", QStringLiteral("&Выход"));
 
-    // Results, report and the editors come with their windows; the password
+    // The editors come with their windows; results, report, the password
     // and the settings need a database.
     MMService = menuBar()->addMenu(QStringLiteral("&Сервис"));
     MMService->setObjectName(QStringLiteral("MMService"));
@@ -218,6 +241,10 @@ void TMainForm::BuildMenu()
     Connect(MIReload, &QAction::triggered, this, &TMainForm::MIReloadClick);
     Connect(MILectures, &QAction::triggered, this, &TMainForm::MILecturesClick);
     Connect(MIExit, &QAction::triggered, this, &QWidget::close);
+    Connect(MIImport, &QAction::triggered, this, [this] { ImportDatabase(*this); });
+    Connect(MIExport, &QAction::triggered, this, [this] { ExportDatabase(*this); });
+    Connect(MIResults, &QAction::triggered, this, &TMainForm::MIResultsClick);
+    Connect(MIReport, &QAction::triggered, this, &TMainForm::MIReportClick);
     Connect(MIPassword, &QAction::triggered, this, &TMainForm::MIPasswordClick);
     Connect(MISettings, &QAction::triggered, this, &TMainForm::MISettingsClick);
     Connect(MIStudentsEditor, &QAction::triggered, this, &TMainForm::MIStudentsEditorClick);
@@ -273,8 +300,8 @@ void TMainForm::BuildClient()
     link.setColor(QPalette::Active, QPalette::WindowText, link.color(QPalette::Link));
     link.setColor(QPalette::Inactive, QPalette::WindowText, link.color(QPalette::Link));
     DetailsLabel->setPalette(link);
-    // It opens the results window, which comes with its own part of the program.
     DetailsLabel->setEnabled(false);
+    new TClickWatcher(DetailsLabel, [this] { DetailsLabelClick(); });
 
     auto* figures = new QGridLayout;
     figures->setHorizontalSpacing(8);
@@ -420,11 +447,9 @@ void TMainForm::ReloadDatabase()
     FDataBase.reset();
     FDataBase = std::make_unique<TDataBase>(ProgramDir);
     FDataBase->ShowStatus = [this](const std::string& Text) { ShowStatus(ToQString(Text)); };
-    MIReload->setEnabled(true);
-    MIPassword->setEnabled(true);
-    MISettings->setEnabled(true);
-    MIStudentsEditor->setEnabled(true);
-    MITestsEditor->setEnabled(true);
+    for (QAction* item :
+         {MIReload, MIPassword, MISettings, MIStudentsEditor, MITestsEditor, MIImport, MIExport, MIResults, MIReport})
+        item->setEnabled(true);
     try {
         FDataBase->Load();
     } catch (...) {
@@ -478,6 +503,7 @@ void TMainForm::ShowStatistics()
         return;
     const TDBStudent& record =
         FDataBase->Faculties()[std::size_t(faculty)].Groups[std::size_t(group)].Students[std::size_t(student)];
+    DetailsLabel->setEnabled(true);
     TestsChosenLabel->setText(QString::number(record.TestsChosen));
     if (record.TestsChosen == 0)
         return;
@@ -636,6 +662,47 @@ void TMainForm::MIReloadClick()
 {
     ClearSelection();
     ReloadDatabase();
+}
+
+// The results window on a student, modally; its report button asks for the password.
+void TMainForm::ShowResults(std::int32_t FacultyIndex, std::int32_t GroupIndex, std::int32_t StudentIndex)
+{
+    TSInfoForm form(this, *FDataBase, [this] { return CheckAccess(this, *FDataBase); });
+    form.ShowStudent({FacultyIndex, GroupIndex, StudentIndex});
+    form.exec();
+}
+
+void TMainForm::DetailsLabelClick()
+{
+    if (!FDataBase->Settings.ViewWithoutPassword && !CheckAccess(this, *FDataBase))
+        return;
+    ShowResults(FacultyComboBox->currentIndex() - 1, GroupComboBox->currentIndex() - 1,
+                StudentComboBox->currentIndex() - 1);
+}
+
+void TMainForm::MIResultsClick()
+{
+    if (!FDataBase->Settings.ViewWithoutPassword && !CheckAccess(this, *FDataBase))
+        return;
+    if (FDataBase->StudentCount() == 0) {
+        Dialogs::Message(this, QStringLiteral("Информация о студентах"),
+                         QStringLiteral("В базе данных нет ни одного студента"), Dialogs::Icon::Information);
+        return;
+    }
+    ShowResults(0, 0, 0);
+}
+
+void TMainForm::MIReportClick()
+{
+    if (!CheckAccess(this, *FDataBase))
+        return;
+    if (FDataBase->StudentCount() == 0) {
+        Dialogs::Message(this, QStringLiteral("Формирование отчета"),
+                         QStringLiteral("В базе данных нет ни одного студента"), Dialogs::Icon::Information);
+        return;
+    }
+    TReportForm form(this, *FDataBase);
+    form.exec();
 }
 
 void TMainForm::MIPasswordClick()

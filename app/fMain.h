@@ -4,8 +4,9 @@
 // screen, lets a student find themself in the cascade faculty, group, name,
 // shows their statistics, lets them choose a test and a variant, checks
 // whether they may start and opens the testing window. Its menu leads the
-// teacher to the password and the settings, and offers reload, lectures,
-// help, the about box and the interpreters.
+// teacher to results and reports, the password and the settings, and offers
+// reload, import and export, lectures, help, the about box and the
+// interpreters.
 
 #include <QMainWindow>
 
@@ -65,6 +66,9 @@ public:
     void TestComboBoxChange();
     void VariantComboBoxChange();
     void StartButtonClick();
+    void DetailsLabelClick();
+    void MIResultsClick();
+    void MIReportClick();
     void MIReloadClick();
     void MILecturesClick();
     void MIPasswordClick();
@@ -126,6 +130,7 @@ private:
     void ShowStatistics();
     void UpdateStartButton();
     void RunTestForm(const TAttemptStart& Attempt);
+    void ShowResults(std::int32_t FacultyIndex, std::int32_t GroupIndex, std::int32_t StudentIndex);
 
     std::unique_ptr<TDataBase> FDataBase;
     QLabel* FPanels[2];

@@ -1,8 +1,14 @@
 #include "testing/uReport.h"
 
+#include "base/uErrors.h"
 #include "base/uText.h"
 #include "testing/uGrading.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
 
@@ -80,18 +86,13 @@ std::string Fixed2(double Value, char DecimalSeparator)
 
 const TDBTest* FindTestByUID(const TDataBase& DataBase, TUID UID)
 {
-    for (const auto& test : DataBase.Tests())
-        if (test.UID == UID)
-            return &test;
-    return nullptr;
+    const std::int32_t index = DataBase.FindTest(UID);
+    return index < 0 ? nullptr : &DataBase.Tests()[std::size_t(index)];
 }
 
-std::string UnsolvedList(const TDBTestLog& Entry, bool TestKnown, bool ShowVariant)
+// The unsolved tasks as numbers, or variant.task pairs for a combined attempt.
+std::string TaskList(const TDBTestLog& Entry, bool ShowVariant)
 {
-    if (!TestKnown || Entry.Grade == 0)
-        return "неизвестно"_cp;
-    if (Entry.UsExercises.empty())
-        return "нет нерешенных заданий"_cp;
     std::string list;
     for (const auto& task : Entry.UsExercises) {
         if (!list.empty())
@@ -104,17 +105,67 @@ std::string UnsolvedList(const TDBTestLog& Entry, bool TestKnown, bool ShowVaria
     return list;
 }
 
+std::string UnsolvedList(const TDBTestLog& Entry, bool TestKnown, bool ShowVariant)
+{
+    if (!TestKnown || Entry.Grade == 0)
+        return "неизвестно"_cp;
+    if (Entry.UsExercises.empty())
+        return "нет нерешенных заданий"_cp;
+    return TaskList(Entry, ShowVariant);
+}
+
+void AppendCsvRow(std::string& Text, std::initializer_list<std::string_view> Fields)
+{
+    bool first = true;
+    for (const std::string_view field : Fields) {
+        if (!first)
+            Text += ',';
+        first = false;
+        Text += CsvField(field);
+    }
+    Text += kLineEnd;
+}
+
+std::string IsoDateTime(TDateTime Value)
+{
+    const TCivilTime civil = DecodeDateTime(Value);
+    char text[64];
+    std::snprintf(text, sizeof text, "%04lld-%02u-%02uT%02lld:%02lld:%02lld", static_cast<long long>(civil.Year),
+                  civil.Month, civil.Day, static_cast<long long>(civil.Hour), static_cast<long long>(civil.Minute),
+                  static_cast<long long>(civil.Second));
+    return text;
+}
+
+// The faculties and groups of a range: all when the index is negative.
+template <class Visit>
+void ForEachGroup(const TDataBase& DataBase, std::int32_t FacultyIndex, std::int32_t GroupIndex, Visit&& visit)
+{
+    const auto& faculties = DataBase.Faculties();
+    const std::size_t facultyFirst = FacultyIndex < 0 ? 0 : std::size_t(FacultyIndex);
+    const std::size_t facultyEnd = FacultyIndex < 0 ? faculties.size() : facultyFirst + 1;
+    for (std::size_t f = facultyFirst; f < facultyEnd; ++f) {
+        const TDBFaculty& faculty = faculties.at(f);
+        const bool oneGroup = FacultyIndex >= 0 && GroupIndex >= 0;
+        const std::size_t groupFirst = oneGroup ? std::size_t(GroupIndex) : 0;
+        const std::size_t groupEnd = oneGroup ? groupFirst + 1 : faculty.Groups.size();
+        for (std::size_t g = groupFirst; g < groupEnd; ++g)
+            visit(faculty, faculty.Groups.at(g));
+    }
+}
+
 void AppendLine(std::string& Text, std::string_view Caption, std::string_view Value)
 {
     Text.append(Caption).append(Value).append(kLineEnd);
 }
 
-std::string StudentReport(const TDataBase& DataBase, const TDBStudent& Student, bool WithSummary, bool ShowVariant,
-                          const TReportFormats& Formats)
+// Appends one student's results to Text: the report of a whole faculty is built in one string.
+void AppendStudentReport(std::string& text, const TDataBase& DataBase, const TDBStudent& Student, bool WithSummary,
+                         bool ShowVariant, const TReportFormats& Formats)
 {
-    if (Student.TestsChosen == 0)
-        return "Нет данных\r\n"_cp;
-    std::string text;
+    if (Student.TestsChosen == 0) {
+        text += "Нет данных\r\n"_cpv;
+        return;
+    }
     if (WithSummary) {
         AppendLine(text, "Выбрано тестов:    "_cpv, std::to_string(Student.TestsChosen));
         AppendLine(text, "Завершено попыток: "_cpv, std::to_string(Student.Attempts - Student.UnfinishedAttempts));
@@ -140,7 +191,6 @@ std::string StudentReport(const TDataBase& DataBase, const TDBStudent& Student, 
         if (i != 0)
             text += kLineEnd;
     }
-    return text;
 }
 
 } // namespace
@@ -156,8 +206,11 @@ std::string BuildStudentReport(const TDataBase& DataBase, bool WithSummary, bool
     for (const auto& faculty : DataBase.Faculties())
         for (const auto& group : faculty.Groups)
             for (const auto& student : group.Students)
-                if (student.UID == StudentUID)
-                    return StudentReport(DataBase, student, WithSummary, ShowVariant, Formats);
+                if (student.UID == StudentUID) {
+                    std::string text;
+                    AppendStudentReport(text, DataBase, student, WithSummary, ShowVariant, Formats);
+                    return text;
+                }
     return "Студент не найден\r\n"_cp;
 }
 
@@ -180,11 +233,12 @@ std::string BuildReportText(const TDataBase& DataBase, std::int32_t FacultyIndex
             for (std::size_t s = 0; s < group.Students.size(); ++s) {
                 const TDBStudent& student = group.Students[s];
                 text += dashes;
-                text += "\r\nФакультет: "_cp + faculty.Name + "\r\n";
-                text += "Группа   : "_cp + group.Name + "\r\nФ.И.О.   : "_cp + student.Name + "\r\n";
+                text.append("\r\nФакультет: "_cpv).append(faculty.Name).append(kLineEnd);
+                text.append("Группа   : "_cpv).append(group.Name).append("\r\nФ.И.О.   : "_cpv);
+                text.append(student.Name).append(kLineEnd);
                 text += dashes;
                 text += kLineEnd;
-                text += StudentReport(DataBase, student, true, true, Formats);
+                AppendStudentReport(text, DataBase, student, true, true, Formats);
                 if (s + 1 < group.Students.size())
                     text += kSeparator;
             }
@@ -196,6 +250,171 @@ std::string BuildReportText(const TDataBase& DataBase, std::int32_t FacultyIndex
             text += kSeparator;
     }
     return text;
+}
+
+void SaveReportFile(const std::string& Path, std::string_view Text)
+{
+    const int fd = ::open(Path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (fd < 0)
+        throw ENerrikError("Не удалось создать файл отчета"_cp);
+    std::size_t done = 0;
+    while (done < Text.size()) {
+        const ssize_t n = ::write(fd, Text.data() + done, Text.size() - done);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            break;
+        done += std::size_t(n);
+    }
+    // The file is closed on every path; a failed close may have lost the end.
+    const bool closed = ::close(fd) == 0;
+    if (done < Text.size() || !closed)
+        throw ENerrikError("При записи файла отчета возникла ошибка"_cp);
+}
+
+namespace {
+
+std::int32_t GroupCount(const TDataBase& DataBase, std::int32_t Faculty)
+{
+    return std::int32_t(DataBase.Faculties()[std::size_t(Faculty)].Groups.size());
+}
+
+std::int32_t StudentCount(const TDataBase& DataBase, std::int32_t Faculty, std::int32_t Group)
+{
+    return std::int32_t(DataBase.Faculties()[std::size_t(Faculty)].Groups[std::size_t(Group)].Students.size());
+}
+
+// Position itself when it names a student, else the last one before it.
+std::optional<TStudentPosition> StudentAtOrBefore(const TDataBase& DataBase, TStudentPosition p)
+{
+    if (DataBase.StudentCount() == 0)
+        return std::nullopt;
+    const auto faculties = std::int32_t(DataBase.Faculties().size());
+    const auto lastIn = [&](std::int32_t faculty) {
+        const std::int32_t group = faculty >= 0 ? GroupCount(DataBase, faculty) - 1 : -1;
+        return TStudentPosition{faculty, group, group >= 0 ? StudentCount(DataBase, faculty, group) - 1 : -1};
+    };
+    // An index past its end stands for the last item; one before the first
+    // moves on to the item before.
+    for (;;) {
+        if (p.Faculty < 0 || p.Faculty >= faculties)
+            p = lastIn(faculties - 1);
+        else if (p.Group >= GroupCount(DataBase, p.Faculty))
+            p = lastIn(p.Faculty);
+        else if (p.Group < 0)
+            p = lastIn(p.Faculty - 1);
+        else if (p.Student >= StudentCount(DataBase, p.Faculty, p.Group))
+            p.Student = StudentCount(DataBase, p.Faculty, p.Group) - 1;
+        else if (p.Student < 0)
+            p = {p.Faculty, p.Group - 1, p.Group > 0 ? StudentCount(DataBase, p.Faculty, p.Group - 1) - 1 : -1};
+        else
+            return p;
+    }
+}
+
+} // namespace
+
+std::optional<TStudentPosition> StudentAtOrAfter(const TDataBase& DataBase, TStudentPosition p)
+{
+    if (DataBase.StudentCount() == 0)
+        return std::nullopt;
+    const auto faculties = std::int32_t(DataBase.Faculties().size());
+    // An index before its first stands for the first item; one past the end
+    // moves on to the next item.
+    for (;;) {
+        if (p.Faculty < 0 || p.Faculty >= faculties)
+            p = {0, 0, 0};
+        else if (p.Group < 0)
+            p = {p.Faculty, 0, 0};
+        else if (p.Group >= GroupCount(DataBase, p.Faculty))
+            p = {p.Faculty + 1, 0, 0};
+        else if (p.Student < 0)
+            p.Student = 0;
+        else if (p.Student >= StudentCount(DataBase, p.Faculty, p.Group))
+            p = {p.Faculty, p.Group + 1, 0};
+        else
+            return p;
+    }
+}
+
+std::optional<TStudentPosition> NextStudent(const TDataBase& DataBase, TStudentPosition Position)
+{
+    ++Position.Student;
+    return StudentAtOrAfter(DataBase, Position);
+}
+
+std::optional<TStudentPosition> PreviousStudent(const TDataBase& DataBase, TStudentPosition Position)
+{
+    --Position.Student;
+    return StudentAtOrBefore(DataBase, Position);
+}
+
+std::string CsvField(std::string_view Field)
+{
+    if (Field.find_first_of(",\"\r\n") == std::string_view::npos)
+        return std::string(Field);
+    std::string quoted = "\"";
+    for (const char c : Field) {
+        if (c == '"')
+            quoted += '"';
+        quoted += c;
+    }
+    return quoted + '"';
+}
+
+std::string BuildReportCsv(const TDataBase& DataBase, std::int32_t FacultyIndex, std::int32_t GroupIndex)
+{
+    std::string text;
+    AppendCsvRow(text, {"Факультет"_cpv, "Группа"_cpv, "Студент"_cpv, "Тест"_cpv, "Вариант"_cpv, "Начало"_cpv,
+                        "Длительность, с"_cpv, "Оценка"_cpv, "Нерешенные задания"_cpv});
+    ForEachGroup(DataBase, FacultyIndex, GroupIndex, [&](const TDBFaculty& faculty, const TDBGroup& group) {
+        for (const TDBStudent& student : group.Students)
+            for (const TDBTestLog& entry : student.TestLog) {
+                const TDBTest* test = FindTestByUID(DataBase, entry.TestUID);
+                const std::string variant = entry.Variant != 0 ? std::to_string(entry.Variant) : "Комбинация"_cp;
+                const std::string grade = entry.Grade != 0 ? Fixed2(entry.Grade, '.') : std::string();
+                const std::string unsolved = entry.Grade != 0 ? TaskList(entry, true) : std::string();
+                AppendCsvRow(text, {faculty.Name, group.Name, student.Name,
+                                    test ? std::string_view(test->Name) : std::string_view(), variant,
+                                    IsoDateTime(entry.StartTime), std::to_string(entry.Duration), grade, unsolved});
+            }
+    });
+    return text;
+}
+
+TReportSearch::TReportSearch(std::string_view Report)
+{
+    // A report runs to a hundred megabytes: the case table is taken once, not a call a byte.
+    char upper[256];
+    for (int c = 0; c < 256; ++c)
+        upper[c] = AnsiUpperChar(char(c));
+    FUpper.resize(Report.size());
+    std::transform(Report.begin(), Report.end(), FUpper.begin(),
+                   [&upper](char c) { return upper[static_cast<unsigned char>(c)]; });
+}
+
+std::optional<std::size_t> TReportSearch::Find(std::string_view Text)
+{
+    const std::string upper = AnsiUpperCase(Text);
+    // An occurrence of a longer text is one of each of its beginnings, so the
+    // search for it starts at the match of the longest beginning found before.
+    std::size_t from = 0;
+    for (const auto& [typed, found] : FFound) {
+        if (typed.size() > upper.size() || upper.compare(0, typed.size(), typed) != 0)
+            continue;
+        if (!found)
+            return std::nullopt;
+        if (typed.size() == upper.size())
+            return found;
+        from = std::max(from, *found);
+    }
+    const std::size_t at = std::string_view(FUpper).find(upper, from);
+    const std::optional<std::size_t> found = at == std::string_view::npos ? std::nullopt : std::optional(at);
+    // The last few texts are enough for typing and erasing a name.
+    if (FFound.size() >= 64)
+        FFound.erase(FFound.begin());
+    FFound.emplace_back(upper, found);
+    return found;
 }
 
 } // namespace nerrik

@@ -1,5 +1,7 @@
 // nerrik-tool report: the text of the report window for all students, one
-// faculty or one group, in UTF-8 with the report's own CR LF line ends.
+// faculty or one group, in UTF-8 with the report's own CR LF line ends; with
+// --csv every log entry of the range as a CSV row, in UTF-8 after a byte
+// order mark, so that a spreadsheet reads its Cyrillic right.
 
 #include "base/uText.h"
 #include "storage/uDataBase.h"
@@ -29,13 +31,20 @@ int RunReport(const Arguments& arguments)
         return UsageError(kName);
     std::optional<std::string> facultyName;
     std::optional<std::string> groupName;
-    for (std::size_t i = 1; i < arguments.size(); i += 2) {
+    bool csv = false;
+    for (std::size_t i = 1; i < arguments.size(); ++i) {
+        if (arguments[i] == "--csv") {
+            if (csv)
+                return UsageError(kName);
+            csv = true;
+            continue;
+        }
         if (i + 1 >= arguments.size())
             return UsageError(kName);
         auto& target = arguments[i] == "--faculty" ? facultyName : groupName;
         if ((arguments[i] != "--faculty" && arguments[i] != "--group") || target)
             return UsageError(kName);
-        target = arguments[i + 1];
+        target = arguments[++i];
     }
     if (groupName && !facultyName)
         return UsageError(kName);
@@ -59,12 +68,16 @@ int RunReport(const Arguments& arguments)
             return Fail("the faculty " + *facultyName + " has no group named " + *groupName);
     }
 
+    if (csv) {
+        std::cout << "\xEF\xBB\xBF" << Cp1251ToUtf8(BuildReportCsv(db, faculty, group));
+        return 0;
+    }
     const std::string report = BuildReportText(db, faculty, group, RussianReportFormats());
     std::cout << (report.empty() ? "Нет данных...\r\n" : Cp1251ToUtf8(report));
     return 0;
 }
 
-const ToolRegistrar registrar(kName, "nerrik-tool report DIR [--faculty NAME [--group NAME]]", RunReport);
+const ToolRegistrar registrar(kName, "nerrik-tool report DIR [--csv] [--faculty NAME [--group NAME]]", RunReport);
 
 } // namespace
 } // namespace nerrik::tool

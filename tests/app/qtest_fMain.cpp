@@ -243,14 +243,13 @@ void TestMain::menusInTheirOrder()
     QVERIFY(!form.MIReload->isEnabled());
     QVERIFY(!form.MISettings->isEnabled());
 
-    // Once loaded, what has its window can be chosen; the rest waits for its window.
+    // Once loaded, every item can be chosen.
     const auto loaded = LoadedForm();
-    for (const QAction* item : {loaded->MIReload, loaded->MILectures, loaded->MIExit, loaded->MIPassword,
-                                loaded->MISettings, loaded->MIContents, loaded->MIAbout, loaded->MIStudentsEditor,
-                                loaded->MITestsEditor})
+    for (const QAction* item :
+         {loaded->MIReload, loaded->MIImport, loaded->MIExport, loaded->MILectures, loaded->MIExit, loaded->MIResults,
+          loaded->MIReport, loaded->MIPassword, loaded->MISettings, loaded->MIContents, loaded->MIAbout,
+          loaded->MIStudentsEditor, loaded->MITestsEditor})
         QVERIFY2(item->isEnabled(), qPrintable(item->text()));
-    for (const QAction* item : {loaded->MIImport, loaded->MIExport, loaded->MIResults, loaded->MIReport})
-        QVERIFY2(!item->isEnabled(), qPrintable(item->text()));
 }
 
 void TestMain::noModulesMenuWithoutInterpreters()
@@ -620,8 +619,8 @@ void TestMain::statisticsOfTheChosenStudent()
     QVERIFY(Choose(form.StudentComboBox, 1));
     QCOMPARE(Figures(form),
              (QStringList{QStringLiteral("0"), QStringLiteral("-"), QStringLiteral("-"), QStringLiteral("-")}));
-    // The link to the details stays closed until the results window exists.
-    QVERIFY(!form.DetailsLabel->isEnabled());
+    // The link to the details opens for any chosen student.
+    QVERIFY(form.DetailsLabel->isEnabled());
 }
 
 void TestMain::attemptCutShortIsLoggedAtTheLoad()

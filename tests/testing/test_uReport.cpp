@@ -1,8 +1,17 @@
+#include "base/uErrors.h"
 #include "base/uText.h"
 #include "storage/uDataBase.h"
 #include "testing/uReport.h"
 
 #include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <optional>
+#include <vector>
 
 #include <string>
 
@@ -189,4 +198,146 @@ TEST(ReportFormats, Russian)
         EXPECT_EQ(formats.Time(c.value), c.time) << c.value;
     }
     EXPECT_EQ(formats.DecimalSeparator, ',');
+}
+
+TEST_F(Report, CsvRowsOfTheRange)
+{
+    // The heading's "Длительность, с" holds a comma, so it is quoted.
+    const std::string head = "Факультет,Группа,Студент,Тест,Вариант,Начало,\"Длительность, с\",Оценка,"
+                             "Нерешенные задания\r\n";
+    EXPECT_EQ(Utf8(BuildReportCsv(db, -1, -1)),
+              head + "Математический,М-11,Иванов Иван,Алгоритмы,2,2023-12-31T12:00:00,3725,4.25,3 5\r\n"
+                     "Математический,М-11,Иванов Иван,Алгоритмы,1,2024-03-05T09:07:05,65,,\r\n"
+                     "Математический,М-11,Иванов Иван,Машины,Комбинация,2024-03-05T12:00:00,754,3.70,2.5 1.7\r\n"
+                     "Математический,М-11,Иванов Иван,,1,2024-03-05T18:00:00,0,5.00,\r\n"
+                     "Физический,Ф-21,Сидоров Сидор,Алгоритмы,1,2024-03-05T00:00:00,1,5.00,\r\n");
+    EXPECT_EQ(Utf8(BuildReportCsv(db, 1, 0)),
+              head + "Физический,Ф-21,Сидоров Сидор,Алгоритмы,1,2024-03-05T00:00:00,1,5.00,\r\n");
+    EXPECT_EQ(Utf8(BuildReportCsv(db, 0, 1)), head);
+}
+
+TEST_F(Report, CsvQuotesNamesWithCommasQuotesAndLineBreaks)
+{
+    const struct {
+        const char* name;
+        const char* field;
+    } cases[] = {
+        {"Иванов, Иван", "\"Иванов, Иван\""},
+        {"Иван \"Грозный\"", "\"Иван \"\"Грозный\"\"\""},
+        {"\"", "\"\"\"\""},
+        // A name is stored without line breaks, so its row stays one line.
+        {"Иванов\r\nИван", "Иванов Иван"},
+        {"Иванов;Иван", "Иванов;Иван"},
+        {" Иванов ", " Иванов "},
+    };
+    for (const auto& c : cases) {
+        db.RenameItem(*Utf8ToCp1251(c.name), petrov);
+        db.AddTestLog(3, 30, {}, 3.0, kMarch5, db.Tests()[0].UID, petrov);
+        const std::string csv = Utf8(BuildReportCsv(db, 0, 0));
+        EXPECT_NE(csv.find("\r\nМатематический,М-11," + std::string(c.field) +
+                           ",Алгоритмы,3,2024-03-05T00:00:00,30,3.00,\r\n"),
+                  std::string::npos)
+            << csv;
+        db.ClearTestLog(petrov);
+    }
+}
+
+TEST_F(Report, WalkOverEveryStudentWrapsAround)
+{
+    // Ivanov and Petrov in М-11, М-12 empty, Sidorov in Ф-21, Химический without groups.
+    const TStudentPosition ivanovAt{0, 0, 0}, petrovAt{0, 0, 1}, sidorovAt{1, 0, 0};
+    std::vector<TStudentPosition> forward, backward;
+    TStudentPosition at = ivanovAt;
+    for (int i = 0; i < 4; ++i)
+        forward.push_back(at = *NextStudent(db, at));
+    for (int i = 0; i < 4; ++i)
+        backward.push_back(at = *PreviousStudent(db, at));
+    EXPECT_EQ(forward, (std::vector{petrovAt, sidorovAt, ivanovAt, petrovAt}));
+    EXPECT_EQ(backward, (std::vector{ivanovAt, sidorovAt, petrovAt, ivanovAt}));
+
+    const struct {
+        TStudentPosition from;
+        TStudentPosition shown;
+    } cases[] = {
+        {petrovAt, petrovAt},  {{0, 0, 2}, sidorovAt},   {{0, 1, 0}, sidorovAt}, {{2, 0, 0}, ivanovAt},
+        {{9, 9, 9}, ivanovAt}, {{-1, -1, -1}, ivanovAt}, {{0, -1, 5}, ivanovAt},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(StudentAtOrAfter(db, c.from), c.shown) << c.from.Faculty << c.from.Group << c.from.Student;
+    EXPECT_EQ(PreviousStudent(db, {0, 1, 0}), petrovAt);
+    EXPECT_EQ(PreviousStudent(db, {2, 0, 0}), sidorovAt);
+
+    // One student is their own neighbour; without any there is no walk.
+    db.DeleteItem(ivanov);
+    db.DeleteItem(petrov);
+    EXPECT_EQ(NextStudent(db, sidorovAt), sidorovAt);
+    EXPECT_EQ(PreviousStudent(db, sidorovAt), sidorovAt);
+    db.DeleteItem(sidorov);
+    EXPECT_EQ(NextStudent(db, sidorovAt), std::nullopt);
+    EXPECT_EQ(PreviousStudent(db, sidorovAt), std::nullopt);
+    EXPECT_EQ(StudentAtOrAfter(db, {}), std::nullopt);
+}
+
+TEST(ReportFile, WrittenByteForByteOrRefused)
+{
+    const std::filesystem::path dir =
+        std::filesystem::path(::testing::TempDir()) / ("report." + std::to_string(::getpid()));
+    std::filesystem::create_directories(dir);
+    const std::string path = (dir / "Отчет.txt").string();
+    const std::string text = "Ф.И.О.   : Иванов\r\n\r\n"_cp + std::string(1, '\0') + "\xFF";
+    SaveReportFile(path, "an older, longer report");
+    SaveReportFile(path, text);
+    std::ifstream file(path, std::ios::binary);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(file), {}), text);
+    std::filesystem::remove_all(dir);
+
+    const auto message = [](const std::string& at) {
+        try {
+            SaveReportFile(at, "text");
+        } catch (const ENerrikError& e) {
+            return Utf8(e.what());
+        }
+        return std::string();
+    };
+    EXPECT_EQ(message((dir / "Отчет.txt").string()), "Не удалось создать файл отчета");
+    EXPECT_EQ(message("/dev/full"), "При записи файла отчета возникла ошибка");
+}
+
+TEST(ReportCsv, FieldsQuotedByRfc4180)
+{
+    const struct {
+        const char* field;
+        const char* written;
+    } cases[] = {
+        {"", ""},
+        {"4.25", "4.25"},
+        {"a,b", "\"a,b\""},
+        {"say \"hi\"", "\"say \"\"hi\"\"\""},
+        {"two\r\nlines", "\"two\r\nlines\""},
+        {"lf\nonly", "\"lf\nonly\""},
+        {"cr\ronly", "\"cr\ronly\""},
+        {"semi;colon 'apostrophe'", "semi;colon 'apostrophe'"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(CsvField(c.field), c.written) << c.field;
+}
+
+TEST(ReportSearch, FindsTheFirstPlaceLetterCaseAside)
+{
+    const std::string report = "Иванов Иван\r\nиВАНОВА Ирина\r\nПетров Пётр ivanov\r\n"_cp;
+    const struct {
+        const char* text;
+        std::optional<std::size_t> at;
+    } typing[] = {
+        {"и", 0},        {"ив", 0},      {"ива", 0},      {"иванова", 13}, {"иванова и", 13}, {"иванова ю", {}},
+        {"иванова", 13}, {"иван", 0},    {"пЕТР", 28},    {"ПЁТР", 35},    {"IVANOV", 40},    {"\r\nи", 11},
+        {"ирина", 21},   {"ирина!", {}}, {"ирина!!", {}}, {"ирина", 21},   {"x", {}},
+    };
+    TReportSearch search(report);
+    for (const auto& c : typing) {
+        const std::string text = *Utf8ToCp1251(c.text);
+        EXPECT_EQ(search.Find(text), c.at) << c.text;
+        // Each answer is the plain search's, whatever was typed before.
+        EXPECT_EQ(TReportSearch(report).Find(text), c.at) << c.text;
+    }
 }

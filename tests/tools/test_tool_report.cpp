@@ -87,6 +87,40 @@ TEST_F(ToolReport, RangesMatchTheReportWindow)
     EXPECT_EQ(empty.out, "Нет данных...\r\n");
 }
 
+TEST_F(ToolReport, CsvOfTheRangeInUtf8)
+{
+    {
+        TDataBase db(dir.string());
+        db.Load();
+        const TUID petrov = db.Faculties()[0].Groups[0].Students[1].UID;
+        db.RenameItem("Петров, \"Пётр\""_cp, petrov);
+        db.AddTestLog(3, 600, {{3, 2}, {3, 7}}, 2.5, kMarch5 + 0.25, db.Tests()[0].UID, petrov);
+        db.Save(SaveStudents);
+    }
+    const std::string head = "\xEF\xBB\xBF"
+                             "Факультет,Группа,Студент,Тест,Вариант,Начало,\"Длительность, с\",Оценка,"
+                             "Нерешенные задания\r\n";
+    const std::string ivanov =
+        "Математический,М-11,Иванов Иван,Алгоритмы,Комбинация,2024-03-05T09:07:05,3725,4.25,2.5\r\n";
+    const std::string petrov =
+        "Математический,М-11,\"Петров, \"\"Пётр\"\"\",Алгоритмы,3,2024-03-05T06:00:00,600,2.50,2 7\r\n";
+    const std::string sidorov = "Физический,Ф-21,Сидоров Сидор,Алгоритмы,1,2024-03-05T12:00:00,59,,\r\n";
+    const struct {
+        std::vector<std::string> options;
+        std::string out;
+    } cases[] = {
+        {{"--csv"}, head + ivanov + petrov + sidorov},
+        {{"--faculty", "Математический", "--csv", "--group", "М-11"}, head + ivanov + petrov},
+        {{"--csv", "--faculty", "Физический"}, head + sidorov},
+        {{"--csv", "--faculty", "Математический", "--group", "М-12"}, head},
+    };
+    for (const auto& c : cases) {
+        const ToolResult result = Report(c.options);
+        EXPECT_EQ(result.code, 0) << result.err;
+        EXPECT_EQ(result.out, c.out);
+    }
+}
+
 TEST_F(ToolReport, Errors)
 {
     const struct {
@@ -97,6 +131,8 @@ TEST_F(ToolReport, Errors)
         {{"--faculty"}, "usage"},
         {{"--faculty", "Физический", "--faculty", "Физический"}, "usage"},
         {{"--student", "Иванов Иван"}, "usage"},
+        {{"--csv", "--csv"}, "usage"},
+        {{"--faculty", "--csv"}, "no faculty named --csv"},
         {{"--faculty", "Химический"}, "no faculty named Химический"},
         {{"--faculty", "Физический", "--group", "М-11"}, "has no group named М-11"},
     };
