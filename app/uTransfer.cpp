@@ -4,6 +4,7 @@
 #include "base/uText.h"
 #include "storage/uDataBase.h"
 #include "storage/uDataFile.h"
+#include "storage/uDataLock.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -192,6 +193,8 @@ void RemoveDatabaseFiles(const std::string& Dir)
 
 bool ExportDatabaseFiles(const std::string& From, const std::string& To)
 {
+    // Another program's save must not change the set while it is copied.
+    const TDataLock lock(From, TLockMode::Shared, kTestsFile, {});
     for (const char* name : {kTestsFile, kStudentsFile, kSettingsFile})
         if (!CopyDurable(From, name, To, name))
             return false;
@@ -200,6 +203,7 @@ bool ExportDatabaseFiles(const std::string& From, const std::string& To)
 
 void BackupDatabaseFiles(const std::string& Dir)
 {
+    const TDataLock lock(Dir, TLockMode::Shared, kSettingsFile, {});
     for (const char* name : {kSettingsFile, kStudentsFile, kTestsFile})
         if (!CopyDurable(Dir, name, Dir, BackupName(name)))
             throw ENerrikError("Ошибка при создании резервной копии файлов базы данных"_cp);
@@ -241,6 +245,7 @@ bool ImportDatabaseFiles(const std::string& Medium, const std::string& Dir, cons
     }
 
     try {
+        const TDataLock lock(Dir, TLockMode::Exclusive, kSettingsFile, {});
         RecoverDatabaseFiles(Dir);
         TFileSetWriter writer(Dir, Hook);
         for (int i = 0; i < 3; ++i)

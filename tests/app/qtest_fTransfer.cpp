@@ -4,6 +4,7 @@
 #include "base/qtText.h"
 #include "base/uText.h"
 #include "storage/uDataBase.h"
+#include "storage/uDataLock.h"
 #include "tests/app/appTestSupport.h"
 #include "tests/support/qtModal.h"
 
@@ -68,6 +69,8 @@ private:
         Fill(db, faculty);
         db.Settings.Compression = true;
         db.Save(SaveSettings | SaveStudents | SaveTests);
+        // A medium written elsewhere holds the three files alone.
+        QFile::remove(Medium(QString::fromLatin1(kLockFile)));
     }
 
     std::unique_ptr<TProgramFolder> m_folder;

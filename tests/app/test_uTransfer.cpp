@@ -3,6 +3,7 @@
 #include "base/uText.h"
 #include "storage/uDataBase.h"
 #include "storage/uDataFile.h"
+#include "storage/uDataLock.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -31,12 +32,13 @@ void WriteBytes(const fs::path& path, const std::string& bytes)
     std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
 }
 
-// What a folder holds, file by file.
+// What a folder holds, file by file, but for the lock the storage keeps there.
 std::map<std::string, std::string> Contents(const fs::path& dir)
 {
     std::map<std::string, std::string> files;
     for (const auto& entry : fs::directory_iterator(dir))
-        files[entry.path().filename().string()] = entry.is_regular_file() ? ReadBytes(entry.path()) : "<folder>";
+        if (entry.path().filename() != kLockFile)
+            files[entry.path().filename().string()] = entry.is_regular_file() ? ReadBytes(entry.path()) : "<folder>";
     return files;
 }
 
