@@ -52,7 +52,8 @@ std::vector<std::string> CodePageArguments(const std::vector<std::string>& nativ
 {
     std::vector<std::string> arguments;
     for (const std::string& argument : native)
-        arguments.push_back(FromQString(QFile::decodeName(QByteArray::fromStdString(argument))).value_or(std::string()));
+        arguments.push_back(
+            FromQString(QFile::decodeName(QByteArray::fromStdString(argument))).value_or(std::string()));
     return arguments;
 }
 
@@ -71,7 +72,8 @@ std::optional<std::string> CodePageFolder(const std::string& native)
 
 int ReportFolder(const QString& text)
 {
-    std::fprintf(stderr, "nerrik: %s\n", QString(text).replace(QStringLiteral("\r\n"), QStringLiteral(" ")).toUtf8().constData());
+    std::fprintf(stderr, "nerrik: %s\n",
+                 QString(text).replace(QStringLiteral("\r\n"), QStringLiteral(" ")).toUtf8().constData());
     Dialogs::Message(nullptr, QStringLiteral("Nerrik"), text, Dialogs::Icon::Error);
     return 2;
 }
@@ -83,7 +85,8 @@ const char* const kUnusableFolder = "Путь к папке программы �
 
 int SetUpFolders(const std::vector<std::string>& Arguments, bool NormalStart)
 {
-    const std::string exeDir = QFile::encodeName(QDir(QCoreApplication::applicationDirPath()).absolutePath()).toStdString();
+    const std::string exeDir =
+        QFile::encodeName(QDir(QCoreApplication::applicationDirPath()).absolutePath()).toStdString();
     const TDiskProbe disk;
     const auto resources = CodePageFolder(ChooseResourceFolder(exeDir, disk));
     if (!resources) {

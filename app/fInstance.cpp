@@ -73,8 +73,9 @@ QString InstanceName(const QString& dataDir)
     // The folder as the file system resolves it, so that two spellings of one folder meet.
     const QString canonical = QDir(dataDir).canonicalPath();
     const QByteArray folder = (canonical.isEmpty() ? QDir::cleanPath(dataDir) : canonical).toUtf8();
-    const QString name = QStringLiteral("Nerrik_filemapped_") +
-                         QString::fromLatin1(QCryptographicHash::hash(folder, QCryptographicHash::Sha256).toHex().left(16));
+    const QString name =
+        QStringLiteral("Nerrik_filemapped_") +
+        QString::fromLatin1(QCryptographicHash::hash(folder, QCryptographicHash::Sha256).toHex().left(16));
     // The user's own runtime folder keeps the socket private; the user id keeps the fallback apart.
     const QString runtime = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
     if (!runtime.isEmpty())

@@ -123,8 +123,8 @@ void TestEntry::programStartsOnceButInterpretersAlways()
 
     QProcess first;
     start(first, {});
-    QTRY_VERIFY_WITH_TIMEOUT(!QDir(runtime.path()).entryList({QStringLiteral("Nerrik_filemapped_*")}, QDir::System).isEmpty(),
-                             10000);
+    QTRY_VERIFY_WITH_TIMEOUT(
+        !QDir(runtime.path()).entryList({QStringLiteral("Nerrik_filemapped_*")}, QDir::System).isEmpty(), 10000);
 
     // Later normal starts, whatever else is on their command line, end at once.
     for (const QStringList& arguments : {QStringList{}, QStringList{QStringLiteral("/mnr"), QStringLiteral("/mt")},
@@ -155,7 +155,8 @@ void TestEntry::badDataFolderEndsTheStart_data()
     QTest::newRow("missing") << QStringList{QStringLiteral("--data"), QStringLiteral("none")}
                              << QStringLiteral("Папка данных, указанная ключом --data, не существует:\r\n%1/none");
     QTest::newRow("a file") << QStringList{QStringLiteral("--data=file.txt")}
-                            << QStringLiteral("Папка данных, указанная ключом --data, не папка, а файл:\r\n%1/file.txt");
+                            << QStringLiteral(
+                                   "Папка данных, указанная ключом --data, не папка, а файл:\r\n%1/file.txt");
     QTest::newRow("no folder") << QStringList{QStringLiteral("--data")}
                                << QStringLiteral("После ключа --data укажите папку данных");
 }
@@ -187,7 +188,9 @@ void TestEntry::badDataFolderEndsTheStart()
     QCOMPARE(script.asked()[0].caption, QStringLiteral("Nerrik"));
     QCOMPARE(script.asked()[0].icon, Dialogs::Icon::Error);
     QCOMPARE(script.asked()[0].text, text);
-    QCOMPARE(QString::fromUtf8(terminal), QStringLiteral("nerrik: ") + QString(text).replace(QStringLiteral("\r\n"), QStringLiteral(" ")) + QLatin1Char('\n'));
+    QCOMPARE(QString::fromUtf8(terminal), QStringLiteral("nerrik: ") +
+                                              QString(text).replace(QStringLiteral("\r\n"), QStringLiteral(" ")) +
+                                              QLatin1Char('\n'));
     QVERIFY(ProgramDir.empty());
     QCOMPARE(FilesBelow(work.path()), 1);
 }
@@ -219,7 +222,9 @@ void TestEntry::eachDataFolderHasItsOwnInstance()
         process.start(program, {QStringLiteral("--data"), folder});
         QVERIFY(process.waitForStarted());
     };
-    auto sockets = [&] { return QDir(runtime.path()).entryList({QStringLiteral("Nerrik_filemapped_*")}, QDir::System).size(); };
+    auto sockets = [&] {
+        return QDir(runtime.path()).entryList({QStringLiteral("Nerrik_filemapped_*")}, QDir::System).size();
+    };
 
     QProcess first, second;
     start(first, teacherA.path());

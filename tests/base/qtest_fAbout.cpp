@@ -1,8 +1,8 @@
 #include "base/fAbout.h"
 #include "base/fIcons.h"
 #include "base/qtText.h"
-#include "base/uText.h"
 #include "base/uModules.h"
+#include "base/uText.h"
 #include "tests/support/qtModal.h"
 
 #include <QLabel>
@@ -106,7 +106,8 @@ void TestAbout::folderUnderTheFigures()
     QVERIFY(form.DataFolderLabel->geometry().top() > form.DataSizeLabel->geometry().bottom());
 
     // A long folder keeps the box's width: shortened in the middle, whole in its hint.
-    const QString deep = QStringLiteral("/home/teacher") + QStringLiteral("/Кафедра теории алгоритмов").repeated(8) + QLatin1Char('/');
+    const QString deep =
+        QStringLiteral("/home/teacher") + QStringLiteral("/Кафедра теории алгоритмов").repeated(8) + QLatin1Char('/');
     TAboutForm other(nullptr);
     other.ShowFigures({1, 2, 3, 4, *FromQString(deep)});
     QVERIFY(other.DataFolderLabel->text().contains(QChar(0x2026)));
