@@ -154,6 +154,9 @@ bool MakeDataFolder(TDataFolder& Folder)
         return true;
     std::error_code error;
     fs::create_directories(Folder.Dir, error);
+    // The user's own data: private, as the XDG rules make new data folders.
+    if (!error)
+        fs::permissions(Folder.Dir, fs::perms::owner_all, fs::perm_options::replace, error);
     if (error || !fs::is_directory(Folder.Dir)) {
         Folder.Error = "Не удалось создать папку данных:\r\n"_cp + Shown(Folder.Dir);
         return false;

@@ -212,6 +212,7 @@ TEST(DataFolder, OnDisk)
     EXPECT_FALSE(fs::exists(folder.Dir));
     ASSERT_TRUE(MakeDataFolder(folder));
     EXPECT_TRUE(fs::is_directory(folder.Dir));
+    EXPECT_EQ(fs::status(folder.Dir).permissions(), fs::perms::owner_all);
     EXPECT_EQ(ChooseDataFolder({{}, {}, xdg, {}, (root / "prefix" / "bin").string(), "/"}, disk).Create, false);
 
     // A folder that cannot be made, below a file: the message names it, nothing appears.
