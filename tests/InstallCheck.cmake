@@ -56,6 +56,16 @@ if(NOT IS_DIRECTORY "${root}/data/nerrik")
   fail("the installed program made no data folder under XDG_DATA_HOME")
 endif()
 
+# An interpreter alone has no database: it makes no data folder.
+execute_process(COMMAND timeout 3 env QT_QPA_PLATFORM=offscreen HOME=${root}/home XDG_DATA_HOME=${root}/alone
+  XDG_RUNTIME_DIR=${root}/run "${prefix}/bin/nerrik" /mnr OUTPUT_QUIET ERROR_QUIET RESULT_VARIABLE result)
+if(NOT result EQUAL 124)
+  fail("the installed URM interpreter did not keep running: ${result}")
+endif()
+if(EXISTS "${root}/alone")
+  fail("the interpreter alone made a data folder")
+endif()
+
 # A bad --data: the message on the terminal, no folder made.
 execute_process(COMMAND timeout 4 ${environment} "${prefix}/bin/nerrik" --data "${root}/none"
   OUTPUT_QUIET ERROR_VARIABLE error)
