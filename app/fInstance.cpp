@@ -3,6 +3,7 @@
 #include "base/fGuard.h"
 
 #include <QApplication>
+#include <QCryptographicHash>
 #include <QDir>
 #include <QLocalSocket>
 #include <QStandardPaths>
@@ -67,13 +68,19 @@ void TRunningInstance::BringForward()
     target->activateWindow();
 }
 
-QString InstanceName()
+QString InstanceName(const QString& dataDir)
 {
+    // The folder as the file system resolves it, so that two spellings of one folder meet.
+    const QString canonical = QDir(dataDir).canonicalPath();
+    const QByteArray folder = (canonical.isEmpty() ? QDir::cleanPath(dataDir) : canonical).toUtf8();
+    const QString name =
+        QStringLiteral("Nerrik_filemapped_") +
+        QString::fromLatin1(QCryptographicHash::hash(folder, QCryptographicHash::Sha256).toHex().left(16));
     // The user's own runtime folder keeps the socket private; the user id keeps the fallback apart.
     const QString runtime = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
     if (!runtime.isEmpty())
-        return QDir(runtime).filePath(QStringLiteral("Nerrik_filemapped"));
-    return QStringLiteral("Nerrik_filemapped_%1").arg(getuid());
+        return QDir(runtime).filePath(name);
+    return name + QStringLiteral("_%1").arg(getuid());
 }
 
 std::unique_ptr<TRunningInstance> ActivateRunningInstance(const QString& name)

@@ -1,8 +1,9 @@
 #pragma once
 
-// One normal instance of the program per user: the first listens on a local
-// socket; a later normal start connects, which asks the first to come to the
-// front, and ends. Interpreter-only starts never take part.
+// One normal instance of the program per user and data folder: the first
+// listens on a local socket; a later normal start on the same folder connects,
+// which asks the first to come to the front, and ends. Two folders do not
+// block each other. Interpreter-only starts never take part.
 
 #include <QLocalServer>
 #include <QObject>
@@ -37,8 +38,8 @@ private:
     QPointer<QWidget> FWindow;
 };
 
-/// The per-user name of the instance socket.
-QString InstanceName();
+/// The name of the instance socket of this user and data folder.
+QString InstanceName(const QString& dataDir);
 
 /// The single-instance rule: the guard of this, the first normal instance;
 /// or null when another one runs under `name`, which has been asked to come

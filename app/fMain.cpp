@@ -839,7 +839,7 @@ void TMainForm::ModuleClick(const QString& Caption)
 
 void TMainForm::MILecturesClick()
 {
-    const QString page = ToQString(ProgramDir) + QStringLiteral("Lectures/index.htm");
+    const QString page = ToQString(ResourceFolder()) + QStringLiteral("Lectures/index.htm");
     QDesktopServices::openUrl(QUrl::fromLocalFile(page));
 }
 
@@ -853,7 +853,8 @@ void TMainForm::MIAboutClick()
     TAboutForm about(this);
     if (FDataBase)
         about.ShowFigures({FDataBase->TestCount(), FDataBase->StudentCount(), FDataBase->DataSize(),
-                           std::uint64_t(FDataBase->Settings.StudentsSize) + FDataBase->Settings.TestsSize});
+                           std::uint64_t(FDataBase->Settings.StudentsSize) + FDataBase->Settings.TestsSize,
+                           FDataBase->Dir()});
     about.exec();
 }
 

@@ -2,7 +2,9 @@
 
 #include "base/fGuard.h"
 #include "base/fIcons.h"
+#include "base/qtText.h"
 
+#include <QFontMetrics>
 #include <QFrame>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -17,6 +19,7 @@ namespace {
 
 constexpr const char* kVersion = "0.82";
 constexpr int kBuild = 38;
+constexpr int kFolderWidth = 320;
 
 QFont TahomaBold(int pixels)
 {
@@ -69,6 +72,11 @@ TAboutForm::TAboutForm(QWidget* owner)
     DataSizeLabel = MakeLabel(this, "DataSizeLabel", QStringLiteral("-"));
     auto* kb = MakeLabel(this, "KbLabel", QStringLiteral("Кб"));
     RatioLabel = MakeLabel(this, "RatioLabel", QStringLiteral("(100%)"));
+    FolderLabel = MakeLabel(this, "FolderLabel", QStringLiteral("Папка базы данных:"));
+    DataFolderLabel = MakeLabel(this, "DataFolderLabel", QString());
+    DataFolderLabel->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    FolderLabel->hide();
+    DataFolderLabel->hide();
     for (QLabel* value : {TestCountLabel, StudentCountLabel, DataSizeLabel})
         value->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
 
@@ -113,6 +121,8 @@ TAboutForm::TAboutForm(QWidget* owner)
     layout->addSpacing(4);
     layout->addWidget(bevel);
     layout->addLayout(figures);
+    layout->addWidget(FolderLabel);
+    layout->addWidget(DataFolderLabel);
     layout->addSpacing(4);
     layout->addLayout(buttons);
     layout->setSizeConstraint(QLayout::SetFixedSize);
@@ -128,6 +138,13 @@ void TAboutForm::ShowFigures(const TAboutFigures& Figures)
     if (Figures.TextSize != 0)
         RatioLabel->setText(
             QStringLiteral("(%1%)").arg(locale.toString(Figures.DataSize * 100.0 / double(Figures.TextSize), 'f', 1)));
+    if (!Figures.Folder.empty()) {
+        const QString folder = ToQString(Figures.Folder);
+        DataFolderLabel->setText(DataFolderLabel->fontMetrics().elidedText(folder, Qt::ElideMiddle, kFolderWidth));
+        DataFolderLabel->setToolTip(folder);
+        FolderLabel->show();
+        DataFolderLabel->show();
+    }
 }
 
 } // namespace nerrik

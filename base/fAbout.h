@@ -3,6 +3,7 @@
 #include <QDialog>
 
 #include <cstdint>
+#include <string>
 
 class QLabel;
 class QPushButton;
@@ -16,9 +17,10 @@ struct TAboutFigures {
     std::int32_t StudentCount = 0;
     std::int32_t DataSize = 0;  ///< bytes of the three files on disk
     std::uint64_t TextSize = 0; ///< bytes of the two data files' texts before compression
+    std::string Folder;         ///< the database's folder, Windows-1251
 };
 
-/// The about box "О программе Nerrik...": version, and the database's figures when one is open.
+/// The about box "О программе Nerrik...": version, and the database's figures and folder when one is open.
 class TAboutForm final : public QDialog {
     Q_OBJECT
 public:
@@ -32,6 +34,8 @@ public:
     QLabel* StudentCountLabel;
     QLabel* DataSizeLabel;
     QLabel* RatioLabel;
+    QLabel* FolderLabel;     ///< the caption of the database's folder, shown with it
+    QLabel* DataFolderLabel; ///< the folder, shortened in the middle when long; whole in its hint
 };
 
 } // namespace nerrik

@@ -25,7 +25,7 @@ QPointer<THelpForm>& Instance()
 void ShowHelp(const std::string& Topic)
 {
     const QString page = Topic.empty() ? QStringLiteral("index") : ToQString(Topic);
-    const QString path = ToQString(ProgramDir) + QStringLiteral("help/") + page + QStringLiteral(".htm");
+    const QString path = ToQString(ResourceFolder()) + QStringLiteral("help/") + page + QStringLiteral(".htm");
     if (!QFileInfo(path).isFile())
         throw ENerrikError("Невозможно открыть файл справки"_cp);
 

@@ -6,6 +6,12 @@
 namespace nerrik {
 
 std::string ProgramDir;
+std::string ResourceDir;
+
+std::string ResourceFolder()
+{
+    return ResourceDir.empty() ? ProgramDir : ResourceDir;
+}
 
 std::vector<TExerciseInfo>& ExerciseInfos()
 {

@@ -83,7 +83,13 @@ std::unique_ptr<TExercise> CreateExercise(std::int32_t typeId, QWidget* owner);
 /// or -1 for a normal start.
 std::int32_t FindSolverKey(const std::vector<std::string>& arguments);
 
-/// The executable's folder with a trailing slash; data files, help and samples live there.
+/// The database's folder with a trailing slash (the data folder the entry chose); import and export work on it.
 extern std::string ProgramDir;
+
+/// The folder of the read-only documents (help, lectures, sample programs) with a trailing slash.
+extern std::string ResourceDir;
+
+/// `ResourceDir`, or `ProgramDir` while no documents' folder is set (tests keep both in one folder).
+std::string ResourceFolder();
 
 } // namespace nerrik

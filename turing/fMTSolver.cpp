@@ -444,7 +444,7 @@ void TMTSolverForm::MISaveAsClick()
 {
     if (!MTOperatorsFrame->Table.HasProgram())
         return;
-    const QString directory = FFileName.isEmpty() ? ToQString(ProgramDir) + QStringLiteral("Примеры программ")
+    const QString directory = FFileName.isEmpty() ? ToQString(ResourceFolder()) + QStringLiteral("Примеры программ")
                                                   : QFileInfo(FFileName).absolutePath();
     const QString path = Dialogs::SaveFile(this, QStringLiteral("Сохранение файла"), directory, kFilter,
                                            QStringLiteral("mt"), FFileName);

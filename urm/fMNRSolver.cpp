@@ -58,7 +58,7 @@ QString TwoDigits(std::int32_t value)
 
 QString SamplesDir()
 {
-    return ToQString(ProgramDir) + QStringLiteral("Примеры программ");
+    return ToQString(ResourceFolder()) + QStringLiteral("Примеры программ");
 }
 
 // Cells are drawn on the face colour, the values right-aligned.

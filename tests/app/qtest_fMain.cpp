@@ -358,11 +358,12 @@ void TestMain::aboutBoxShowsTheDatabaseFigures()
 {
     const auto form = LoadedForm();
     const TDataBase& db = *form->DataBase();
-    QString tests, students, size, ratio;
+    QString tests, students, size, ratio, folder;
     QWidget* owner = nullptr;
     WhenModal([&](QWidget* box) {
         owner = box->parentWidget();
         auto* about = qobject_cast<TAboutForm*>(box);
+        folder = about->DataFolderLabel->toolTip();
         tests = about->TestCountLabel->text();
         students = about->StudentCountLabel->text();
         size = about->DataSizeLabel->text();
@@ -380,6 +381,7 @@ void TestMain::aboutBoxShowsTheDatabaseFigures()
     QCOMPARE(size, QLocale().toString(onDisk / 1024.0, 'f', 1));
     const double text = double(db.Settings.StudentsSize) + db.Settings.TestsSize;
     QCOMPARE(ratio, QStringLiteral("(%1%)").arg(QLocale().toString(onDisk * 100.0 / text, 'f', 1)));
+    QCOMPARE(folder, ToQString(db.Dir()));
 }
 
 void TestMain::exitButtonClosesTheWindow()

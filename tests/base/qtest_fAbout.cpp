@@ -1,6 +1,8 @@
 #include "base/fAbout.h"
 #include "base/fIcons.h"
+#include "base/qtText.h"
 #include "base/uModules.h"
+#include "base/uText.h"
 #include "tests/support/qtModal.h"
 
 #include <QLabel>
@@ -27,6 +29,7 @@ private slots:
     void textsWithoutADatabase();
     void figuresOfADatabase_data();
     void figuresOfADatabase();
+    void folderUnderTheFigures();
     void closeIsDefaultAndCancel();
     void taskTypeIconsAreTransparentOnWhite_data();
     void taskTypeIconsAreTransparentOnWhite();
@@ -52,6 +55,8 @@ void TestAbout::textsWithoutADatabase()
     QCOMPARE(name.pixelSize(), 25);
     QVERIFY(name.bold());
     QCOMPARE(form.findChild<QLabel*>(QStringLiteral("ProgramImage"))->pixmap().size(), QSize(30, 32));
+    QVERIFY(form.FolderLabel->isHidden());
+    QVERIFY(form.DataFolderLabel->isHidden());
     QVERIFY(!form.windowFlags().testFlag(Qt::WindowMinimizeButtonHint));
     QVERIFY(!form.windowFlags().testFlag(Qt::WindowMaximizeButtonHint));
 }
@@ -82,11 +87,33 @@ void TestAbout::figuresOfADatabase()
     QFETCH(QString, size);
     QFETCH(QString, ratio);
     TAboutForm form(nullptr);
-    form.ShowFigures({7, 1234, dataSize, textSize});
+    form.ShowFigures({7, 1234, dataSize, textSize, "/srv/lab/"});
     QCOMPARE(form.TestCountLabel->text(), QStringLiteral("7"));
     QCOMPARE(form.StudentCountLabel->text(), QStringLiteral("1234"));
     QCOMPARE(form.DataSizeLabel->text(), size);
     QCOMPARE(form.RatioLabel->text(), ratio);
+}
+
+void TestAbout::folderUnderTheFigures()
+{
+    TAboutForm form(nullptr);
+    form.ShowFigures({1, 2, 3, 4, "/srv/Кафедра/"_cp});
+    form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    QVERIFY(form.DataFolderLabel->isVisible());
+    QCOMPARE(form.FolderLabel->text(), QStringLiteral("Папка базы данных:"));
+    QCOMPARE(form.DataFolderLabel->text(), QStringLiteral("/srv/Кафедра/"));
+    QVERIFY(form.DataFolderLabel->geometry().top() > form.DataSizeLabel->geometry().bottom());
+
+    // A long folder keeps the box's width: shortened in the middle, whole in its hint.
+    const QString deep =
+        QStringLiteral("/home/teacher") + QStringLiteral("/Кафедра теории алгоритмов").repeated(8) + QLatin1Char('/');
+    TAboutForm other(nullptr);
+    other.ShowFigures({1, 2, 3, 4, *FromQString(deep)});
+    QVERIFY(other.DataFolderLabel->text().contains(QChar(0x2026)));
+    QVERIFY(other.DataFolderLabel->text().endsWith(QStringLiteral("алгоритмов/")));
+    QCOMPARE(other.DataFolderLabel->toolTip(), deep);
+    QVERIFY(other.sizeHint().width() < 500);
 }
 
 void TestAbout::closeIsDefaultAndCancel()
