@@ -5,12 +5,14 @@
 
 #include <QDialog>
 #include <QFileDialog>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QPushButton>
+#include <QScreen>
 #include <QtGlobal>
 
 #include <algorithm>
@@ -181,6 +183,18 @@ Button Message(QWidget* owner, const QString& caption, const QString& text, Icon
     if (Scripted())
         return ScriptAccess::take({Kind::Message, caption, text, QString(), icon, buttons}).button;
     QMessageBox box(ToQt(icon), caption, text, QMessageBox::NoButton, owner);
+    // The texts break their own lines, and the box would break them again at
+    // half the screen's width; a label as wide as its widest line (within
+    // what the box allows, the icon aside) keeps them whole.
+    const QScreen* screen = owner ? owner->screen() : QGuiApplication::primaryScreen();
+    if (auto* label = box.findChild<QLabel*>(QStringLiteral("qt_msgbox_label")); label && screen) {
+        int widest = 0;
+        for (const QString& line : text.split(QLatin1Char('\n')))
+            widest = std::max(widest, label->fontMetrics().horizontalAdvance(line));
+        const int screenWidth = screen->availableGeometry().width();
+        const int room = (screenWidth <= 1024 ? screenWidth : std::min(screenWidth - 480, 1000)) - 120;
+        label->setMinimumWidth(std::min(widest + 2, std::max(room, 0)));
+    }
     const auto list = ButtonList(buttons);
     std::vector<QPushButton*> pushButtons;
     for (const Button button : list)

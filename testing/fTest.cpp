@@ -20,6 +20,7 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <exception>
 #include <system_error>
 #include <thread>
@@ -413,7 +414,10 @@ void TTestForm::Finish()
     ProgressBar->hide();
     ResultLabel->setText(
         ToQString(ResultText(n, result.SolvedCount, result.Mark.Score, DecimalSeparator())).remove(QLatin1Char('\r')));
-    ResultLabel->setGeometry(8, 16, width - 16, height - 20);
+    // Below the box's title where the style draws it lower than the usual
+    // 16 pixels; the box grows where the two labels would not fit in it.
+    const int resultTop = std::max(16, GroupBox2->contentsRect().top());
+    ResultLabel->setGeometry(8, resultTop, width - 16, ResultLabel->sizeHint().height());
     ResultLabel->show();
 
     GradeLabel = new QLabel(GroupBox2);
@@ -424,8 +428,12 @@ void TTestForm::Finish()
     GradeLabel->setFont(font);
     GradeLabel->setText(QStringLiteral("Ваша оценка:  ") + ToQString(GradeText(result.Mark)));
     GradeLabel->adjustSize();
-    GradeLabel->move((width - GradeLabel->width()) / 2, (height - GradeLabel->height()) / 2 + 21);
+    const int resultLines = int(ResultLabel->text().trimmed().count(QLatin1Char('\n'))) + 1;
+    const int resultBottom = resultTop + ResultLabel->fontMetrics().lineSpacing() * resultLines;
+    const int gradeTop = std::max((height - GradeLabel->height()) / 2 + 21, resultBottom + 2);
+    GradeLabel->move((width - GradeLabel->width()) / 2, gradeTop);
     GradeLabel->show();
+    GroupBox2->setFixedHeight(std::max(height, gradeTop + GradeLabel->height() + 6));
 
     FAttempt->LogFinished(result);
     SaveResult();

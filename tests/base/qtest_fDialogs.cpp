@@ -53,6 +53,7 @@ private slots:
     void inputBoxShowsCaptionAndPrompt();
     void messageReturnsThePressedButton();
     void messageClosedByEscapeGivesCancel();
+    void messageKeepsItsOwnLineBreaks();
     void scriptAnswersAndRecords();
 };
 
@@ -199,4 +200,18 @@ void TestDialogs::scriptAnswersAndRecords()
 }
 
 QTEST_MAIN(TestDialogs)
+void TestDialogs::messageKeepsItsOwnLineBreaks()
+{
+    const QString first = QStringLiteral("У вас еще осталось время, чтобы доделать оставшиеся и пропущенные");
+    const QString text = first + QStringLiteral("\r\nзадания!\r\n\r\nВы действительно хотите завершить тестирование?");
+    int width = 0;
+    WhenModal([&](QWidget* box) {
+        width = box->findChild<QLabel*>(QStringLiteral("qt_msgbox_label"))->width();
+        QTest::keyClick(box, Qt::Key_Escape);
+    });
+    Dialogs::Message(nullptr, QStringLiteral("Завершение тестирования..."), text, Dialogs::Icon::Warning,
+                     Dialogs::Buttons::YesNo, 0);
+    QVERIFY(width >= QFontMetrics(QApplication::font()).horizontalAdvance(first));
+}
+
 #include "qtest_fDialogs.moc"

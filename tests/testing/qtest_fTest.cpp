@@ -223,6 +223,12 @@ void TestTestForm::wholeAttempt()
     QVERIFY(form->GradeLabel && form->GradeLabel->isVisible());
     QCOMPARE(form->GradeLabel->text(), QStringLiteral("Ваша оценка:  2 (+,02)"));
     QCOMPARE(form->GradeLabel->font().pointSize(), 10);
+    // One row of buttons leaves too little room: the box grows so that the
+    // grade stands below the result's two lines, inside the frame.
+    const QFontMetrics metrics = form->ResultLabel->fontMetrics();
+    QVERIFY(form->ResultLabel->y() >= form->GroupBox2->contentsRect().top());
+    QVERIFY(form->GradeLabel->y() >= form->ResultLabel->y() + 2 * metrics.lineSpacing());
+    QVERIFY(form->GradeLabel->geometry().bottom() < form->GroupBox2->height());
     QVERIFY(!form->WaitLabel->isVisible() && !form->ProgressBar->isVisible());
     QCOMPARE(form->ProgressBar->value(), 100);
     QVERIFY(!form->TimeImage->isVisible() && !form->Button1->isVisible());
