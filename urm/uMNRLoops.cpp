@@ -296,8 +296,9 @@ int TLoopSummary::Close(int Level, int Snap, int Params, std::int32_t& Target)
         if (from < kNever)
             I.Differs[size_t(e.M)] = std::min(I.Differs[size_t(e.M)], std::int64_t(from));
     }
+    // Room is left for the commands the walk may still count after it.
     const __int128 cycles = __int128(t) * I.Cycles + I.ExitCycles + L.Cycles;
-    if (cycles > kMax)
+    if (cycles > kMax - kSteps)
         return -1;
     for (std::int32_t q = 0; q < I.ConsCount; ++q) {
         const TConstraint& c = I.Cons[size_t(q)];
