@@ -64,8 +64,8 @@ inline void BlockFrom(TBytes& In, TLines& Out, uint32_t Registers, int Depth)
                 Out.Text.push_back("S(" + counter + ")");
             const std::string back = In.Pick(4) == 0 ? reg() + "," + reg() : "0,0";
             Out.Text.push_back("J(" + back + "," + std::to_string(head) + ")");
-            Out.Text[test] = "J(" + (counted ? counter + "," + bound : reg() + "," + reg()) + "," +
-                             std::to_string(Out.Next()) + ")";
+            Out.Text[test] =
+                "J(" + (counted ? counter + "," + bound : reg() + "," + reg()) + "," + std::to_string(Out.Next()) + ")";
         } else if (kind < 4) {
             Out.Text.push_back("Z(" + reg() + ")");
         } else if (kind < 7) {
@@ -240,8 +240,8 @@ inline std::string Differential(const uint8_t* Data, size_t Size)
         else if (fast.IP() != plain.IP())
             differs = "IP " + std::to_string(fast.IP()) + " instead of " + std::to_string(plain.IP());
         else if (fast.CycleCount() != plain.CycleCount())
-            differs = "CycleCount " + std::to_string(fast.CycleCount()) + " instead of " +
-                      std::to_string(plain.CycleCount());
+            differs =
+                "CycleCount " + std::to_string(fast.CycleCount()) + " instead of " + std::to_string(plain.CycleCount());
         else if (fast.Running() != plain.Running() || fast.ErrorCode() != plain.ErrorCode())
             differs = "Running or ErrorCode";
         else if (Table(fast) != Table(plain))

@@ -331,8 +331,8 @@ int TLoopSummary::Close(int Level, int Snap, int Params, std::int32_t& Target)
     return 1;
 }
 
-std::int64_t TLoopSummary::Skip(const TCode* Code, const std::uint8_t* IsHead, std::int32_t Head,
-                                std::int64_t* Values, std::int32_t ValueCount, std::int64_t Budget)
+std::int64_t TLoopSummary::Skip(const TCode* Code, const std::uint8_t* IsHead, std::int32_t Head, std::int64_t* Values,
+                                std::int32_t ValueCount, std::int64_t Budget)
 {
     FSteps = 0;
     if (Budget < 2)

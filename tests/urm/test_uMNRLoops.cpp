@@ -76,10 +76,11 @@ void ExpectSameRun(const std::string& text, const std::vector<int64_t>& inputs, 
 TEST(MNRLoops, ShapesAgreeWithThePlainMachineInEveryChunking)
 {
     const std::vector<std::pair<std::string, std::vector<int64_t>>> cases = {
-        {kCopy, {37}},          {kAdd, {5, 40}},          {kCompare, {12, 30}},        {kCompare, {30, 12}},
-        {kCompare, {12, 12}},   {kSubtract, {50, 8}},     {kMultiply, {13, 21}},       {kMultiply, {0, 9}},
-        {kMultiply, {9, 0}},    {kDivide, {1000, 7}},     {kDivide, {999, 1000}},      {kDivideShared, {1000, 7}},
-        {kPower, {3, 5}},       {kPower, {2, 0}},         {kPower, {0, 3}},
+        {kCopy, {37}},           {kAdd, {5, 40}},        {kCompare, {12, 30}},
+        {kCompare, {30, 12}},    {kCompare, {12, 12}},   {kSubtract, {50, 8}},
+        {kMultiply, {13, 21}},   {kMultiply, {0, 9}},    {kMultiply, {9, 0}},
+        {kDivide, {1000, 7}},    {kDivide, {999, 1000}}, {kDivideShared, {1000, 7}},
+        {kPower, {3, 5}},        {kPower, {2, 0}},       {kPower, {0, 3}},
         {kAdd, {kMax - 90, 60}}, // a counter near the largest value
     };
     for (const auto& [text, inputs] : cases)
@@ -118,7 +119,10 @@ TEST(MNRLoops, ShapesAtScaleTakeTheirExactCounts)
         {kCompare, {e12, e12 + 1}, 4 * e12 + 5, {{0, 0}, {1, 1}, {2, e12 + 1}, {3, e12}}},
         {kCompare, {e12 + 1, e12}, 4 * e12 + 4, {{0, 0}, {1, 0}, {2, e12}, {3, e12}}},
         {kSubtract, {3 * e12, e12}, 4 * 2 * e12 + 3, {{0, 0}, {1, 2 * e12}, {2, 3 * e12}, {3, 2 * e12}}},
-        {kMultiply, {30000, 30000}, 3'600'150'002, {{0, 0}, {1, 900'000'000}, {2, 30000}, {3, 900'000'000}, {4, 30000}, {5, 30000}}},
+        {kMultiply,
+         {30000, 30000},
+         3'600'150'002,
+         {{0, 0}, {1, 900'000'000}, {2, 30000}, {3, 900'000'000}, {4, 30000}, {5, 30000}}},
         {kMultiply,
          {1'000'000, 3'000'000},
          int64_t(3'000'000) * (4 * 1'000'000 + 5) + 2,
