@@ -12,8 +12,12 @@ namespace {
 constexpr int64_t kMaxValue = std::numeric_limits<int64_t>::max();
 constexpr int64_t kMaxNumber = std::numeric_limits<int32_t>::max();
 constexpr size_t kGrowth = 16;
-// Tries at one loop head that gain nothing before it rests for the run.
+// Tries at one loop head that gain nothing before it rests for the run; a try
+// gains when it skips many more commands than its analysis took steps; tries
+// of longer rounds through a head that gain nothing before they stop.
 constexpr uint8_t kLoopTries = 12;
+constexpr int64_t kLoopGain = 32;
+constexpr uint8_t kLongerTries = 4;
 
 int64_t SaturatedAdd(int64_t a, int64_t b)
 {
@@ -455,6 +459,7 @@ void TMNRProcessor::Compile()
             FHead[size_t(FCode[i].Target)] = 1;
     FLoopWait.assign(count, 0);
     FLoopFails.assign(count, 0);
+    FLoopLonger.assign(count, 0);
     FLoopsTried = false;
     for (size_t i = 0; i < count; ++i)
         CompileCommand(int32_t(i));
@@ -652,6 +657,7 @@ void TMNRProcessor::ArmLoops()
 {
     std::fill(FLoopWait.begin(), FLoopWait.end(), 0);
     std::fill(FLoopFails.begin(), FLoopFails.end(), 0);
+    std::fill(FLoopLonger.begin(), FLoopLonger.end(), 0);
     SetPlain(FPlain);
     FLoopsTried = false;
 }
@@ -665,10 +671,17 @@ int64_t TMNRProcessor::Summarise(int32_t Index, int64_t Budget)
     }
     if (!FLoops)
         FLoops = std::make_unique<TLoopSummary>();
-    const int64_t skipped =
-        FLoops->Skip(FCode.data(), FHead.data(), Index, FRegs.FValues.data(), FRegs.Count(), Budget);
+    uint8_t& longer = FLoopLonger[size_t(Index)];
+    const int64_t skipped = FLoops->Skip(FCode.data(), FHead.data(), Index, FRegs.FValues.data(), FRegs.Count(), Budget,
+                                         longer < kLongerTries);
+    if (FLoops->LongerHelped()) {
+        longer = 0;
+    } else if (FLoops->LongerTried()) {
+        ++longer;
+        FLoopsTried = true;
+    }
     uint8_t& fails = FLoopFails[size_t(Index)];
-    if (skipped > FLoops->Steps()) {
+    if (skipped > kLoopGain * FLoops->Steps()) {
         fails = 0;
         return skipped;
     }

@@ -198,12 +198,14 @@ private:
     bool FBound = false;               // FSlot and FCode agree with the table
 
     // Loop summaries: the heads loops come back to (targets of jumps back),
-    // per head the visits to let pass before the next try and the tries that
-    // gained nothing; after too many the head rests until the next Run.
+    // per head the visits to let pass before the next try, the tries that
+    // gained nothing (after too many the head rests until the next Run) and
+    // the tries of longer rounds that gained nothing.
     bool FPlain = false;
     std::vector<uint8_t> FHead;
     std::vector<int32_t> FLoopWait;
     std::vector<uint8_t> FLoopFails;
+    std::vector<uint8_t> FLoopLonger;
     bool FLoopsTried = false;
     std::unique_ptr<mnr::TLoopSummary> FLoops;
 };

@@ -332,7 +332,7 @@ int TLoopSummary::Close(int Level, int Snap, int Params, std::int32_t& Target)
 }
 
 std::int64_t TLoopSummary::Skip(const TCode* Code, const std::uint8_t* IsHead, std::int32_t Head, std::int64_t* Values,
-                                std::int32_t ValueCount, std::int64_t Budget)
+                                std::int32_t ValueCount, std::int64_t Budget, bool TryLonger)
 {
     FSteps = 0;
     if (Budget < 2)
@@ -345,19 +345,22 @@ std::int64_t TLoopSummary::Skip(const TCode* Code, const std::uint8_t* IsHead, s
 
     // Rounds that come back to the head; where they end soon, rounds made of
     // a run of those and the way back to the head (a shared head).
-    const std::int64_t single = Plan(Head, 1, Budget);
-    std::int64_t skipped = 0;
-    if (single > 0 && !FExitBound) {
-        skipped = Apply(Values);
-    } else {
-        const std::int64_t longer = Plan(Head, 2, Budget);
-        if (longer > single)
-            skipped = Apply(Values);
-        else if (single > 0 && Plan(Head, 1, Budget) > 0)
-            skipped = Apply(Values);
+    Plan(Head, 1, Budget, FPlans[0]);
+    const TPlan* best = &FPlans[0];
+    FLongerTried = false;
+    FLongerHelped = false;
+    if (TryLonger && (FPlans[0].Commands == 0 || FPlans[0].ExitBound)) {
+        FLongerTried = true;
+        Plan(Head, 2, Budget, FPlans[1]);
+        if (FPlans[1].Commands > FPlans[0].Commands) {
+            best = &FPlans[1];
+            FLongerHelped = true;
+        }
     }
     ClearLocals();
-    return skipped;
+    for (std::int32_t l = 0; l < best->Count; ++l)
+        Values[best->Slot[size_t(l)]] = best->Value[size_t(l)];
+    return best->Commands;
 }
 
 void TLoopSummary::ClearLocals()
@@ -367,19 +370,20 @@ void TLoopSummary::ClearLocals()
     FLocalCount = 0;
 }
 
-std::int64_t TLoopSummary::Plan(std::int32_t Head, int Laps, std::int64_t Budget)
+void TLoopSummary::Plan(std::int32_t Head, int Laps, std::int64_t Budget, TPlan& Out)
 {
     ClearLocals();
-    FRounds = 0;
-    FExitBound = false;
+    Out.Count = 0;
+    Out.Commands = 0;
+    Out.ExitBound = false;
     // One round from the values as they are gives each register's step.
     TLevel& L = FLevels[0];
     if (!Walk(0, Head, 0, Laps))
-        return 0;
+        return;
     for (std::int32_t l = 0; l < FLocalCount; ++l) {
         FDelta[size_t(l)] = L.State[l].C - FInit[size_t(l)].C;
         if (FDelta[size_t(l)] < 0)
-            return 0;
+            return;
     }
     // Round i for any i: it must come back one step further on.
     for (std::int32_t l = 0; l < FLocalCount; ++l) {
@@ -387,44 +391,42 @@ std::int64_t TLoopSummary::Plan(std::int32_t Head, int Laps, std::int64_t Budget
         L.State[l] = FInit[size_t(l)];
     }
     if (!Walk(0, Head, 1, Laps))
-        return 0;
+        return;
     for (std::int32_t l = 0; l < FLocalCount; ++l) {
         const TAffine& end = L.State[l];
         std::int64_t want = 0;
         if (__builtin_add_overflow(FInit[size_t(l)].C, FDelta[size_t(l)], &want) || end.C != want ||
             end.K[0] != FDelta[size_t(l)])
-            return 0;
+            return;
     }
 
     const std::int64_t round = L.Cycles;
     std::int64_t rounds = Budget / round;
+    bool exitBound = false;
     if (L.HasExit && L.ExitT < rounds) {
         rounds = L.ExitT;
-        FExitBound = true;
+        exitBound = true;
     }
     rounds = std::min(rounds, L.Differs[0]);
     for (std::int32_t q = 0; q < L.ConsCount; ++q) {
         const TAffine& v = L.Cons[size_t(q)].V;
         if (v.C > kMax - 1)
-            return 0;
+            return;
         if (v.K[0] > 0)
             rounds = std::min(rounds, (kMax - 1 - v.C) / v.K[0] + 1);
     }
     if (rounds <= 0)
-        return 0;
-    for (std::int32_t l = 0; l < FLocalCount; ++l)
-        if (__int128(FInit[size_t(l)].C) + __int128(FDelta[size_t(l)]) * rounds > kMax)
-            return 0;
-    FRounds = rounds;
-    FRound = round;
-    return rounds * round;
-}
-
-std::int64_t TLoopSummary::Apply(std::int64_t* Values)
-{
-    for (std::int32_t l = 0; l < FLocalCount; ++l)
-        Values[FSlot[size_t(l)]] = FInit[size_t(l)].C + FDelta[size_t(l)] * FRounds;
-    return FRounds * FRound;
+        return;
+    for (std::int32_t l = 0; l < FLocalCount; ++l) {
+        const __int128 value = __int128(FInit[size_t(l)].C) + __int128(FDelta[size_t(l)]) * rounds;
+        if (value > kMax)
+            return;
+        Out.Slot[size_t(l)] = FSlot[size_t(l)];
+        Out.Value[size_t(l)] = std::int64_t(value);
+    }
+    Out.Count = FLocalCount;
+    Out.Commands = rounds * round;
+    Out.ExitBound = exitBound;
 }
 
 } // namespace nerrik::mnr

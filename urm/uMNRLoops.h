@@ -54,11 +54,16 @@ public:
     /// may still execute. Applies the effect of the rounds to Values and gives
     /// the number of commands they take, at most Budget; 0 when no whole round
     /// is sure. IsHead marks the code entries that loops come back to.
+    /// TryLonger: where the rounds end at the loop's exit, also try longer
+    /// rounds made of those and the way back to the same head.
     std::int64_t Skip(const TCode* Code, const std::uint8_t* IsHead, std::int32_t Head, std::int64_t* Values,
-                      std::int32_t ValueCount, std::int64_t Budget);
+                      std::int32_t ValueCount, std::int64_t Budget, bool TryLonger);
 
     /// The steps the last Skip spent on its analysis.
     std::int32_t Steps() const { return FSteps; }
+    /// Whether the last Skip tried longer rounds, and whether they skipped more.
+    bool LongerTried() const { return FLongerTried; }
+    bool LongerHelped() const { return FLongerHelped; }
 
 private:
     static constexpr int kDepth = 4;        // loops nested in one summary, the summarised one included
@@ -117,10 +122,19 @@ private:
     };
 
     int Local(std::int32_t Slot);
+    // Rounds planned: the registers' values after them, the commands they take
+    // (0 for none), and whether the loop's exit bounds them.
+    struct TPlan {
+        std::int32_t Count;
+        std::array<std::int32_t, kLocals> Slot;
+        std::array<std::int64_t, kLocals> Value;
+        std::int64_t Commands;
+        bool ExitBound;
+    };
+
     // Plans the rounds from the head (Laps 2: rounds through the head as an
-    // inner loop of a longer round); gives the commands they take, 0 for none.
-    std::int64_t Plan(std::int32_t Head, int Laps, std::int64_t Budget);
-    std::int64_t Apply(std::int64_t* Values);
+    // inner loop of a longer round).
+    void Plan(std::int32_t Head, int Laps, std::int64_t Budget, TPlan& Out);
     void ClearLocals();
     bool Walk(int Level, std::int32_t Head, int Params, int Laps);
     // -1: failed; 0: the inner loop is not steady yet, go on through it; 1:
@@ -143,9 +157,9 @@ private:
     std::array<TAffine, kLocals> FInit; // each local's value before the round
     std::array<std::int64_t, kLocals> FDelta;
     std::int32_t FLocalCount = 0;
-    std::int64_t FRounds = 0;
-    std::int64_t FRound = 0;
-    bool FExitBound = false; // the rounds end at the loop's exit, not the budget
+    std::array<TPlan, 2> FPlans;
+    bool FLongerTried = false;
+    bool FLongerHelped = false;
 };
 
 } // namespace nerrik::mnr
