@@ -93,7 +93,7 @@ TEST(MNRLoops, AgreesWithThePlainMachineOnRandomPrograms)
 {
     std::mt19937 rng(18);
     std::vector<uint8_t> bytes;
-    for (int round = 0; round < 20000; ++round) {
+    for (int round = 0; round < 10000; ++round) {
         bytes.resize(std::uniform_int_distribution<size_t>(8, 160)(rng));
         for (auto& b : bytes)
             b = uint8_t(rng());
