@@ -1,5 +1,6 @@
-// nerrik-tool urm run FILE [--limit N] [Rk=V ...]: loads a URM program file,
-// sets the given registers in order, runs it and prints the machine's state.
+// nerrik-tool urm run FILE [--limit N] [--plain] [Rk=V ...]: loads a URM
+// program file, sets the given registers in order, runs it and prints the
+// machine's state; --plain runs every command one by one, loops not skipped.
 
 #include "base/uText.h"
 #include "tools/uToolCommands.h"
@@ -48,9 +49,12 @@ int RunUrm(const Arguments& arguments)
         return UsageError("urm");
     const std::string& path = arguments[1];
     int64_t limit = 0;
+    bool plain = false;
     std::vector<TRegisterArgument> registers;
     for (size_t i = 2; i < arguments.size(); ++i) {
-        if (arguments[i] == "--limit") {
+        if (arguments[i] == "--plain") {
+            plain = true;
+        } else if (arguments[i] == "--limit") {
             const auto value = i + 1 < arguments.size() ? ParseInteger<int64_t>(arguments[i + 1]) : std::nullopt;
             if (!value || *value < 0)
                 return UsageError("urm");
@@ -70,34 +74,45 @@ int RunUrm(const Arguments& arguments)
     }
 
     TMNRProcessor processor;
+    processor.SetPlain(plain);
     if (!processor.LoadProgram(text)) {
         std::cout << "error: " << processor.ErrorCode() << " line " << processor.ErrorLine() << " column "
                   << processor.ErrorColumn() << ": " << Cp1251ToUtf8(processor.ErrorText()) << '\n';
         return 1;
     }
+    const auto printState = [&] {
+        std::cout << "cycles: " << processor.CycleCount() << '\n' << "ip: " << processor.IP() << '\n';
+        for (int32_t i = 0; i < processor.RegisterCount(); ++i) {
+            const int32_t number = processor.RegisterNumber(i);
+            std::cout << 'R' << number << ": " << processor.GetRegister(number) << '\n';
+        }
+    };
     try {
         for (const auto& reg : registers)
             processor.SetRegister(reg.Number, reg.Value);
-        processor.Run(limit, 0);
     } catch (const EMNRException& e) {
         std::cout << "exception: " << Cp1251ToUtf8(e.what()) << '\n';
         return 3;
     }
-
-    std::cout << "result: " << processor.ErrorCode() << ' ' << Cp1251ToUtf8(processor.ErrorText()) << '\n'
-              << "cycles: " << processor.CycleCount() << '\n'
-              << "ip: " << processor.IP() << '\n';
-    for (int32_t i = 0; i < processor.RegisterCount(); ++i) {
-        const int32_t number = processor.RegisterNumber(i);
-        std::cout << 'R' << number << ": " << processor.GetRegister(number) << '\n';
+    try {
+        processor.Run(limit, 0);
+    } catch (const EMNRException& e) {
+        // The machine stopped at the failing command: show where.
+        printState();
+        std::cout << "exception: " << Cp1251ToUtf8(e.what()) << '\n';
+        return 3;
     }
+
+    std::cout << "result: " << processor.ErrorCode() << ' ' << Cp1251ToUtf8(processor.ErrorText()) << '\n';
+    printState();
     return processor.ErrorCode() == 0 ? 0 : 1;
 }
 
 const ToolRegistrar registrar("urm",
-                              "nerrik-tool urm run FILE [--limit N] [Rk=V ...]\n"
+                              "nerrik-tool urm run FILE [--limit N] [--plain] [Rk=V ...]\n"
                               "  runs the URM program in FILE (Windows-1251) after setting each register Rk to V;\n"
-                              "  N is the cycle limit, 0 or left out for none",
+                              "  N is the cycle limit, 0 or left out for none; --plain executes every command\n"
+                              "  one by one instead of skipping the rounds of loops",
                               RunUrm);
 
 } // namespace

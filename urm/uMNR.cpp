@@ -5,11 +5,19 @@
 
 namespace nerrik {
 
+using namespace mnr;
+
 namespace {
 
 constexpr int64_t kMaxValue = std::numeric_limits<int64_t>::max();
 constexpr int64_t kMaxNumber = std::numeric_limits<int32_t>::max();
 constexpr size_t kGrowth = 16;
+// Tries at one loop head that gain nothing before it rests for the run; a try
+// gains when it skips many more commands than its analysis took steps; tries
+// of longer rounds through a head that gain nothing before they stop.
+constexpr uint8_t kLoopTries = 12;
+constexpr int64_t kLoopGain = 32;
+constexpr uint8_t kLongerTries = 4;
 
 int64_t SaturatedAdd(int64_t a, int64_t b)
 {
@@ -18,20 +26,6 @@ int64_t SaturatedAdd(int64_t a, int64_t b)
         return b > 0 ? kMaxValue : std::numeric_limits<int64_t>::min();
     return sum;
 }
-
-// Operations of the run loop. A register that is absent from the table reads
-// as 0, so reads of absent registers are folded into the operation; a write to
-// one leaves the loop to append it (opWrite).
-enum : uint8_t {
-    opZ,    // v[A] := 0
-    opS,    // v[A] := v[A] + 1
-    opT,    // v[B] := v[A]
-    opJ,    // v[A] = v[B]: jump
-    opJZ,   // v[A] = 0: jump
-    opGoto, // jump
-    opWrite,
-    opExit, // IP := Target, the run ends
-};
 
 enum class TTokenKind { None, Error, Colon, Open, Close, Comma, Letter, Number };
 
@@ -443,7 +437,7 @@ void TMNRProcessor::Compile()
             exits.push_back(c.P3);
     std::sort(exits.begin(), exits.end());
     exits.erase(std::unique(exits.begin(), exits.end()), exits.end());
-    FCode.assign(count + 1 + exits.size(), TCode{opExit, 0, 0, int32_t(count + 1)});
+    FCode.assign(count + 1 + exits.size(), TCode{opExit, opExit, 0, 0, int32_t(count + 1)});
     for (size_t e = 0; e < exits.size(); ++e)
         FCode[count + 1 + e].Target = exits[e];
     for (size_t i = 0; i < count; ++i) {
@@ -458,6 +452,15 @@ void TMNRProcessor::Compile()
             FCode[i].Target =
                 int32_t(count + 1) + int32_t(std::lower_bound(exits.begin(), exits.end(), target) - exits.begin());
     }
+    // Every loop comes back through the target of a jump back.
+    FHead.assign(FCode.size(), 0);
+    for (size_t i = 0; i < count; ++i)
+        if (FCommands[i].Op == 'J' && size_t(FCode[i].Target) <= i)
+            FHead[size_t(FCode[i].Target)] = 1;
+    FLoopWait.assign(count, 0);
+    FLoopFails.assign(count, 0);
+    FLoopLonger.assign(count, 0);
+    FLoopsTried = false;
     for (size_t i = 0; i < count; ++i)
         CompileCommand(int32_t(i));
     FBound = true;
@@ -486,32 +489,33 @@ void TMNRProcessor::CompileCommand(int32_t Index)
     code.B = b;
     switch (c.Op) {
     case 'Z':
-        code.Op = a < 0 ? opWrite : opZ;
+        code.Base = a < 0 ? opWrite : opZ;
         break;
     case 'S':
-        code.Op = a < 0 ? opWrite : opS;
+        code.Base = a < 0 ? opWrite : opS;
         break;
     case 'T':
         if (b < 0) {
-            code.Op = opWrite;
+            code.Base = opWrite;
         } else if (a < 0) {
-            code.Op = opZ;
+            code.Base = opZ;
             code.A = b;
         } else {
-            code.Op = opT;
+            code.Base = opT;
         }
         break;
     default:
         if (c.P1 == c.P2 || (a < 0 && b < 0)) {
-            code.Op = opGoto;
+            code.Base = opGoto;
         } else if (a < 0 || b < 0) {
-            code.Op = opJZ;
+            code.Base = opJZ;
             code.A = a < 0 ? b : a;
         } else {
-            code.Op = opJ;
+            code.Base = opJ;
         }
         break;
     }
+    code.Op = FHead[size_t(Index)] && !FPlain ? uint8_t(opLoop) : code.Base;
 }
 
 void TMNRProcessor::WriteAbsent(int32_t Index)
@@ -535,7 +539,7 @@ void TMNRProcessor::Execute(int64_t Budget)
 {
     // Threaded dispatch: each operation jumps straight to the next one's code,
     // which keeps the branch predictor's view per operation.
-    static void* const kDispatch[] = {&&Z, &&S, &&T, &&J, &&JZ, &&Goto, &&Write, &&Exit};
+    static void* const kDispatch[] = {&&Z, &&S, &&T, &&J, &&JZ, &&Goto, &&Write, &&Exit, &&Loop};
     const TCode* const code = FCode.data();
     const int32_t count = CommandCount();
     int64_t* v = FRegs.FValues.data();
@@ -579,6 +583,15 @@ Write:
     v = FRegs.FValues.data();
     ++pc;
     NEXT_COMMAND();
+Loop:
+    // Whole rounds skipped at once count as executed; a step (a budget of
+    // one) never skips.
+    if (left > 1) {
+        left -= Summarise(int32_t(pc - code), left);
+        if (left == 0)
+            goto BudgetUsed;
+    }
+    goto* kDispatch[pc->Base];
 #undef NEXT_COMMAND
 Exit:
     FIP = pc->Target;
@@ -606,11 +619,20 @@ bool TMNRProcessor::Run(int64_t CycleLimit, int64_t MaxSteps)
     const int64_t stop = std::min(SaturatedAdd(limit, 1), MaxSteps == 0 ? kMaxValue : SaturatedAdd(start, MaxSteps));
     if (!FBound)
         Bind();
+    if (FLoopsTried)
+        ArmLoops();
     while (FRunning) {
         if (MaxSteps != 0 && FCycleCount - start >= MaxSteps)
             break;
         if (FIP > CommandCount()) {
             FRunning = false;
+            break;
+        }
+        // The count cannot go further: the largest count is the limit of a
+        // run without one.
+        if (FCycleCount == kMaxValue) {
+            FRunning = false;
+            FErrorCode = mnrCycleLimit;
             break;
         }
         // The first command always runs; then the batch ends exactly where
@@ -622,6 +644,55 @@ bool TMNRProcessor::Run(int64_t CycleLimit, int64_t MaxSteps)
         }
     }
     return FErrorCode == 0;
+}
+
+void TMNRProcessor::SetPlain(bool Value)
+{
+    FPlain = Value;
+    for (int32_t i = 0; i < CommandCount(); ++i)
+        FCode[size_t(i)].Op = FHead[size_t(i)] && !FPlain ? uint8_t(opLoop) : FCode[size_t(i)].Base;
+}
+
+void TMNRProcessor::ArmLoops()
+{
+    std::fill(FLoopWait.begin(), FLoopWait.end(), 0);
+    std::fill(FLoopFails.begin(), FLoopFails.end(), 0);
+    std::fill(FLoopLonger.begin(), FLoopLonger.end(), 0);
+    SetPlain(FPlain);
+    FLoopsTried = false;
+}
+
+int64_t TMNRProcessor::Summarise(int32_t Index, int64_t Budget)
+{
+    int32_t& wait = FLoopWait[size_t(Index)];
+    if (wait > 0) {
+        --wait;
+        return 0;
+    }
+    if (!FLoops)
+        FLoops = std::make_unique<TLoopSummary>();
+    uint8_t& longer = FLoopLonger[size_t(Index)];
+    const int64_t skipped = FLoops->Skip(FCode.data(), FHead.data(), Index, FRegs.FValues.data(), FRegs.Count(), Budget,
+                                         longer < kLongerTries);
+    if (FLoops->LongerHelped()) {
+        longer = 0;
+    } else if (FLoops->LongerTried()) {
+        ++longer;
+        FLoopsTried = true;
+    }
+    uint8_t& fails = FLoopFails[size_t(Index)];
+    if (skipped > kLoopGain * FLoops->Steps()) {
+        fails = 0;
+        return skipped;
+    }
+    // Not worth its analysis: try again later, less and less often, and after
+    // many tries not before the next run.
+    FLoopsTried = true;
+    if (++fails >= kLoopTries)
+        FCode[size_t(Index)].Op = FCode[size_t(Index)].Base;
+    else
+        wait = (int32_t(1) << fails) - 1;
+    return skipped;
 }
 
 bool TMNRProcessor::Step()

@@ -10,8 +10,10 @@
 
 #include "base/uErrors.h"
 #include "base/uText.h"
+#include "urm/uMNRLoops.h"
 
 #include <cstdint>
+#include <memory>
 #include <span>
 #include <string>
 #include <string_view>
@@ -97,6 +99,9 @@ struct TMNRCommand {
 /// The machine. Owns its register table and the parsed program. Each command's
 /// registers are resolved to table slots when the program loads, so a step
 /// never searches the table; every effect on the table stays as if it did.
+/// Runs skip the rounds of a loop that are sure to repeat (urm/uMNRLoops.h),
+/// exactly as if they had been executed one by one; the plain machine
+/// (SetPlain) executes every command.
 class TMNRProcessor {
 public:
     TMNRProcessor();
@@ -119,6 +124,11 @@ public:
     /// One tracing step. From idle only starts (IP 1, nothing executed);
     /// otherwise executes the command at IP. No cycle limit applies.
     bool Step();
+
+    /// True: runs execute every command one by one, loops are never skipped.
+    /// Kept across programs.
+    void SetPlain(bool Value);
+    bool Plain() const { return FPlain; }
 
     /// Ends the run; IP, CycleCount and the registers keep their values.
     void Stop();
@@ -157,15 +167,6 @@ public:
     const TMNRRegs& Regs() const { return FRegs; }
 
 private:
-    // A command as the run loop executes it. A and B are table slots; Target
-    // is an index into FCode, or for an exit entry the IP it leaves.
-    struct TCode {
-        uint8_t Op;
-        int32_t A;
-        int32_t B;
-        int32_t Target;
-    };
-
     void SetError(int32_t Code, int32_t Column);
     bool ParseLine(std::string_view Line);
     void Compile();
@@ -173,6 +174,8 @@ private:
     void CompileCommand(int32_t Index);
     void WriteAbsent(int32_t Index);
     void Execute(int64_t Budget);
+    void ArmLoops();
+    int64_t Summarise(int32_t Index, int64_t Budget);
 
     int32_t FIP = 0;
     int64_t FCycleCount = 0;
@@ -186,13 +189,25 @@ private:
 
     // The program as the run loop sees it: one entry per command with its
     // registers as table slots, then exit entries for IP values past the end.
-    std::vector<TCode> FCode;
+    std::vector<mnr::TCode> FCode;
     std::vector<int32_t> FProgramRegs; // numbers the program names, ascending
     std::vector<int32_t> FSlot;        // table index of each, -1 while absent
     std::vector<int32_t> FRefStart;    // commands naming program register k:
     std::vector<int32_t> FRefCommands; //   FRefCommands[FRefStart[k]..FRefStart[k+1])
     std::vector<int32_t> FOperandRegs; // program register of P1 and P2, two per command
     bool FBound = false;               // FSlot and FCode agree with the table
+
+    // Loop summaries: the heads loops come back to (targets of jumps back),
+    // per head the visits to let pass before the next try, the tries that
+    // gained nothing (after too many the head rests until the next Run) and
+    // the tries of longer rounds that gained nothing.
+    bool FPlain = false;
+    std::vector<uint8_t> FHead;
+    std::vector<int32_t> FLoopWait;
+    std::vector<uint8_t> FLoopFails;
+    std::vector<uint8_t> FLoopLonger;
+    bool FLoopsTried = false;
+    std::unique_ptr<mnr::TLoopSummary> FLoops;
 };
 
 } // namespace nerrik

@@ -80,7 +80,6 @@ TEST_F(ToolUrm, MachineExceptions)
 {
     const auto file = Write("inc.mnr", "S(1)");
     const std::vector<std::pair<std::string, std::string>> cases = {
-        {"R1=9223372036854775807", "exception: Переполнение регистра МНР\n"},
         {"R1=-1", "exception: Неверное значение регистра МНР\n"},
         {"R-1=1", "exception: Неверный номер регистра МНР\n"},
     };
@@ -89,6 +88,57 @@ TEST_F(ToolUrm, MachineExceptions)
         EXPECT_EQ(out.code, 3) << argument;
         EXPECT_EQ(out.out, expected) << argument;
     }
+}
+
+// An overflow in a loop shows the machine at the failing command, the same
+// with loops skipped and without: 1000 rounds of 3 commands, then the S.
+TEST_F(ToolUrm, OverflowShowsTheMomentWithAndWithoutPlain)
+{
+    const auto file = Write("count.mnr", "1: J(1,2,4)\r\n2: S(1)\r\n3: J(0,0,1)");
+    const std::string expected = "cycles: 3001\n"
+                                 "ip: 2\n"
+                                 "R0: 0\n"
+                                 "R1: 9223372036854775807\n"
+                                 "R2: 0\n"
+                                 "exception: Переполнение регистра МНР\n";
+    for (const std::string plain : {"", " --plain"}) {
+        const auto out = Tool("run " + file + plain + " R1=9223372036854774807");
+        EXPECT_EQ(out.code, 3) << plain;
+        EXPECT_EQ(out.out, expected) << plain;
+    }
+}
+
+// The textbook multiplication: the same state either way, and with loops
+// skipped a product far beyond what the plain machine runs in a test.
+TEST_F(ToolUrm, PlainRunsTheSameProgramCommandByCommand)
+{
+    const auto file = Write("mul.mnr", "1: J(2,4,9)\r\n2: Z(5)\r\n3: J(1,5,7)\r\n4: S(3)\r\n5: S(5)\r\n"
+                                       "6: J(0,0,3)\r\n7: S(4)\r\n8: J(0,0,1)\r\n9: T(3,1)");
+    const std::string small = "result: 0 Операция выполнена успешно\n"
+                              "cycles: 6302\n"
+                              "ip: 10\n"
+                              "R0: 0\n"
+                              "R1: 1500\n"
+                              "R2: 60\n"
+                              "R3: 1500\n"
+                              "R4: 60\n"
+                              "R5: 25\n";
+    EXPECT_EQ(Tool("run " + file + " R1=25 R2=60").out, small);
+    EXPECT_EQ(Tool("run " + file + " --plain R1=25 R2=60").out, small);
+    // b * (4a + 5) + 2 commands: exactly the limit ends well, one more is the
+    // limit's error after the last command.
+    const std::string large = "cycles: 12000015000002\n"
+                              "ip: 10\n"
+                              "R0: 0\n"
+                              "R1: 3000000000000\n"
+                              "R2: 3000000\n"
+                              "R3: 3000000000000\n"
+                              "R4: 3000000\n"
+                              "R5: 1000000\n";
+    EXPECT_EQ(Tool("run " + file + " R1=1000000 R2=3000000 --limit 12000015000002").out,
+              "result: 0 Операция выполнена успешно\n" + large);
+    EXPECT_EQ(Tool("run " + file + " R1=1000000 R2=3000000 --limit 12000015000001").out,
+              "result: 100 Очень нерациональное решение или произошло зацикливание\n" + large);
 }
 
 TEST_F(ToolUrm, UsageAndFileErrors)
@@ -100,6 +150,7 @@ TEST_F(ToolUrm, UsageAndFileErrors)
                                              "run " + file + " --limit",
                                              "run " + file + " --limit x",
                                              "run " + file + " --limit -1",
+                                             "run " + file + " --plainly",
                                              "run " + file + " X1=2",
                                              "run " + file + " R1=",
                                              "run " + file + " R1=2x",

@@ -271,6 +271,23 @@ private slots:
         QCOMPARE(form->PanelText(2), QStringLiteral(" Выполнение окончено за 1 цикл"));
     }
 
+    void aLongMultiplicationEndsAtOnce()
+    {
+        // The textbook's nested loops, 30000 x 30000: 3'600'150'002 commands in
+        // 3601 chunks, each skipping whole rounds.
+        WriteFile(Sample(QStringLiteral("умножение.mnr")),
+                  "01: J(2,4,9)\r\n02: Z(5)\r\n03: J(1,5,7)\r\n04: S(3)\r\n05: S(5)\r\n06: J(0,0,3)\r\n"
+                  "07: S(4)\r\n08: J(0,0,1)\r\n09: T(3,1)");
+        Load(QStringLiteral("умножение.mnr"));
+        SetRegister(2, QStringLiteral("30000"));
+        SetRegister(3, QStringLiteral("30000"));
+        Clock::Freeze(38000.5, 1000);
+        form->Button4->click();
+        QCOMPARE(form->PanelText(2), QStringLiteral(" Выполнение окончено за 3'600'150'002 цикла"));
+        QCOMPARE(Column(form->RegsStringGrid, 1),
+                 (QStringList{" 10", " 0", " 900'000'000", " 30'000", " 900'000'000", " 30'000", " 30'000"}));
+    }
+
     void pauseContinueAndInterrupt()
     {
         WriteFile(Sample(QStringLiteral("вечно.mnr")), "01: J(1,1,1)");

@@ -219,6 +219,33 @@ TEST(Ex02Check, CycleLimitOfZeroOrLessMeansTheLargest)
     EXPECT_EQ(loop.Sets[0].Cycles, 1001);
 }
 
+// Loops are skipped, exact to the command: the textbook multiplication of
+// 20000 by 20000 takes 20000 * (4 * 20000 + 5) + 2 commands under the largest
+// limit, a counter that misses its bound is stopped by it, and one counted
+// from near the largest value raises at its command.
+TEST(Ex02Check, LongLoopsAreCheckedAtTheirExactCounts)
+{
+    const std::string_view multiply = "1: J(2,4,9)\r\n2: Z(5)\r\n3: J(1,5,7)\r\n4: S(3)\r\n5: S(5)\r\n"
+                                      "6: J(0,0,3)\r\n7: S(4)\r\n8: J(0,0,1)\r\n9: T(3,1)";
+    const TCheckVerdict product = Check(Task(2, 1, {{0, {20000, 20000}, {400'000'000}}}), multiply);
+    EXPECT_TRUE(product.Solved);
+    ASSERT_EQ(product.Sets.size(), 1u);
+    EXPECT_EQ(product.Sets[0].Cycles, 1'600'100'002);
+
+    const std::string_view missing = "1: J(1,2,4)\r\n2: S(1)\r\n3: J(0,0,1)";
+    const TCheckVerdict loop = Check(Task(2, 1, {{0, {5, 3}, {5}}}), missing);
+    ASSERT_EQ(loop.Sets.size(), 1u);
+    EXPECT_EQ(loop.Sets[0].Outcome, TSetVerdict::RunFailed);
+    EXPECT_EQ(loop.Sets[0].ResultCode, mnrCycleLimit);
+    EXPECT_EQ(loop.Sets[0].Cycles, 2147483648);
+
+    const TCheckVerdict raised = Check(Task(2, 1, {{0, {9223372036854775807 - 1000, 3}, {5}}}), missing);
+    ASSERT_EQ(raised.Sets.size(), 1u);
+    EXPECT_EQ(raised.Sets[0].Outcome, TSetVerdict::Raised);
+    EXPECT_EQ(raised.Sets[0].ResultText, "Переполнение регистра МНР"_cp);
+    EXPECT_EQ(raised.Sets[0].Cycles, 3 * 1000 + 1);
+}
+
 TEST(Ex02Check, RegistersOfTheTaskAndOfThePreviousSet)
 {
     // Inputs arrive in R1, R2, R3 and the result is read from R1.
