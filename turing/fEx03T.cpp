@@ -3,6 +3,7 @@
 #include "base/fGuard.h"
 #include "base/qtText.h"
 #include "tasks/common/fPictures.h"
+#include "tasks/common/fTaskText.h"
 #include "tasks/common/uTaskData.h"
 #include "turing/fMTGrid.h"
 #include "turing/uEx03Data.h"
@@ -38,14 +39,7 @@ TEx03TForm::TEx03TForm(QWidget* owner)
     setObjectName(QStringLiteral("Ex03TForm"));
     GroupBox1 = new QGroupBox(QStringLiteral(" Текст задания "), this);
     GroupBox1->setObjectName(QStringLiteral("GroupBox1"));
-    TaskLabel = new QLabel(GroupBox1);
-    TaskLabel->setObjectName(QStringLiteral("TaskLabel"));
-    QFont bold = TaskLabel->font();
-    bold.setBold(true);
-    TaskLabel->setFont(bold);
-    TaskLabel->setTextFormat(Qt::PlainText);
-    TaskLabel->setWordWrap(true);
-    TaskLabel->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    TaskLabel = MakeTaskLabel(GroupBox1);
 
     MTOperatorsFrame = new TMTOperatorsFrame(this);
     MTOperatorsFrame->setObjectName(QStringLiteral("MTOperatorsFrame"));

@@ -4,6 +4,7 @@
 #include "base/fGuard.h"
 #include "base/qtText.h"
 #include "tasks/common/fPictures.h"
+#include "tasks/common/fTaskText.h"
 #include "tasks/common/uTaskData.h"
 #include "urm/fMNREditor.h"
 #include "urm/uEx02Data.h"
@@ -36,14 +37,7 @@ TEx02TForm::TEx02TForm(QWidget* owner)
     GroupBox1 = new QGroupBox(QStringLiteral(" Текст задания "), this);
     GroupBox1->setObjectName(QStringLiteral("GroupBox1"));
 
-    TaskLabel = new QLabel(GroupBox1);
-    TaskLabel->setObjectName(QStringLiteral("TaskLabel"));
-    QFont bold = TaskLabel->font();
-    bold.setBold(true);
-    TaskLabel->setFont(bold);
-    TaskLabel->setTextFormat(Qt::PlainText);
-    TaskLabel->setWordWrap(true);
-    TaskLabel->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    TaskLabel = MakeTaskLabel(GroupBox1);
     TaskImage = new QLabel(GroupBox1);
     TaskImage->setObjectName(QStringLiteral("TaskImage"));
     TaskImage->hide();

@@ -44,20 +44,6 @@ namespace {
 
 const double kToday = 45700; // 2025-02-12
 
-// Runs `action` inside the event loop of the first modal window of type T.
-template <typename T> void WhenModalOf(std::function<void(T*)> action)
-{
-    auto* timer = new QTimer;
-    QObject::connect(timer, &QTimer::timeout, [timer, action] {
-        if (T* modal = qobject_cast<T*>(QApplication::activeModalWidget())) {
-            timer->stop();
-            timer->deleteLater();
-            action(modal);
-        }
-    });
-    timer->start(10);
-}
-
 // A multiple-choice task whose text tells it apart.
 TDBExercise Named(const std::string& text)
 {

@@ -13,6 +13,7 @@
 #include "testing/fTest.h"
 #include "testing/uGrading.h"
 #include "tests/app/appTestSupport.h"
+#include "tests/support/qtModal.h"
 #include "turing/fEx03T.h"
 #include "turing/fMTGrid.h"
 #include "turing/uMTTable.h"
@@ -37,20 +38,6 @@ using namespace nerrik::testing;
 namespace {
 
 const double kToday = 45700; // 2025-02-12
-
-// Runs `action` inside the event loop of the first modal window of type T.
-template <typename T> void WhenModalOf(std::function<void(T*)> action)
-{
-    auto* timer = new QTimer;
-    QObject::connect(timer, &QTimer::timeout, [timer, action] {
-        if (T* modal = qobject_cast<T*>(QApplication::activeModalWidget())) {
-            timer->stop();
-            timer->deleteLater();
-            action(modal);
-        }
-    });
-    timer->start(10);
-}
 
 // Opens task `number` in the testing window and answers it with `option`.
 void AnswerTask(TTestForm* form, int number, int option)

@@ -29,4 +29,19 @@ inline void WhenModal(std::function<void(QWidget*)> action)
     timer->start(10);
 }
 
+/// Runs `action` inside the event loop of the first modal window of type T,
+/// however many other modal windows come and go before it.
+template <typename T> void WhenModalOf(std::function<void(T*)> action)
+{
+    auto* timer = new QTimer;
+    QObject::connect(timer, &QTimer::timeout, [timer, action] {
+        if (T* modal = qobject_cast<T*>(QApplication::activeModalWidget())) {
+            timer->stop();
+            timer->deleteLater();
+            action(modal);
+        }
+    });
+    timer->start(10);
+}
+
 } // namespace nerrik::testing
