@@ -2,6 +2,7 @@
 
 #include "base/uErrors.h"
 #include "base/uText.h"
+#include "fuzz/mtDifferential.h"
 
 #include <gtest/gtest.h>
 
@@ -558,6 +559,20 @@ TEST(MTProcessor, ResolvedTableMatchesTheScanOnRandomPrograms)
         ASSERT_EQ(p.Tape().LeftBound(), scan.tape.LeftBound()) << round;
         ASSERT_EQ(p.Tape().RightBound(), scan.tape.RightBound()) << round;
         ASSERT_EQ(TapeText(p.Tape()), TapeText(scan.tape)) << round;
+    }
+}
+
+// ---------------------------------------------------------------- acceleration
+
+TEST(MTAccelerated, MatchesThePlainMachineCallByCall)
+{
+    std::mt19937 random(2026);
+    for (int round = 0; round < 600; ++round) {
+        std::string input(256, '\0');
+        for (char& c : input)
+            c = static_cast<char>(random());
+        const std::string difference = mtdiff::RunCase(input);
+        ASSERT_TRUE(difference.empty()) << "round " << round << ": " << difference;
     }
 }
 
