@@ -831,7 +831,7 @@ template <bool Direct> bool TMTProcessor::Probe(std::int64_t Stop)
             // Non-blank writes stay in the storage; the head stays in reach.
             if (wLo <= wHi)
                 n = std::min(n, shift > 0 ? (view.Size - 1 - (h0 + wHi)) / d : (h0 + wLo) / d);
-            n = std::min(n, shift > 0 ? (kHeadReach - head) / d : (head + kHeadReach) / d);
+            n = std::max<std::int64_t>(0, std::min(n, shift > 0 ? (kHeadReach - head) / d : (head + kHeadReach) / d));
             // The first repetition reads cells that were checked just now;
             // each further one needs the next d cells ahead to repeat the last d.
             if (n > 1) {
