@@ -17,9 +17,8 @@ constexpr std::int64_t kNewTapeSize = 1024;
 constexpr std::int64_t kGrowthStep = 1024;
 constexpr std::int64_t kNoLimit = std::numeric_limits<std::int64_t>::max();
 
-// Outcomes of the processor's table entries.
-// The two that execute come first, so that one comparison tells them apart
-// from the rest.
+// Outcomes of the processor's table entries. The two that execute come
+// first, so that one comparison tells them from the rest.
 constexpr std::uint8_t kOutcomeExecute = 0;
 // Executes like kOutcomeExecute; the command keeps its state and moves, so an
 // accelerated run crosses a whole run of the symbol it reads at once.
@@ -69,7 +68,7 @@ std::uint64_t Word(const char* p)
     return w;
 }
 
-// How many of the N cells from P on (Forward) or from P back (backward) equal S.
+// How many of the N cells from P on (forward) or back from P equal S.
 std::int64_t CountEqual(const char* p, std::int64_t n, char s, bool forward)
 {
     const std::uint64_t all = 0x0101010101010101ULL * static_cast<unsigned char>(s);
@@ -136,7 +135,7 @@ struct TCells {
             if (Inside || S != kMTBlank)
                 return 0;
             if ((Delta > 0) == (Index >= Size))
-                return S == kMTBlank ? Limit : 0; // blank on and on
+                return Limit; // blank on and on
             // Blanks up to the storage, then into it.
             k = std::min(Delta > 0 ? -Index : Index - Size + 1, Limit);
             Index += k * Delta;
