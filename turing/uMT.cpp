@@ -535,6 +535,7 @@ bool TMTProcessor::Start()
     Cycles = 0;
     IsRunning = true;
     ProbeGap = kFirstProbeGap;
+    NextProbe = kFirstProbeGap;
     return true;
 }
 
@@ -634,13 +635,16 @@ template <bool Direct> void TMTProcessor::RunLoop(std::int64_t Stop)
     CurrentState = StateOf(row, CurrentState);
 }
 
+// The next watch is due at a count, not after a number of steps of this
+// call, so that runs in short chunks are watched as well.
 template <bool Direct> void TMTProcessor::RunAccelerated(std::int64_t Stop)
 {
     while (IsRunning && Cycles < Stop) {
-        ChainLoop<Direct>(Stop, Stop - Cycles > ProbeGap ? Cycles + ProbeGap : Stop);
-        if (!IsRunning || Cycles >= Stop)
+        ChainLoop<Direct>(Stop, NextProbe);
+        if (!IsRunning || Cycles < NextProbe)
             break;
         ProbeGap = Probe<Direct>(Stop) ? kGapAfterRepeat : std::min(2 * ProbeGap + kGapAfterRepeat, kMaxProbeGap);
+        NextProbe = kNoLimit - Cycles < ProbeGap ? kNoLimit : Cycles + ProbeGap;
     }
 }
 
@@ -649,7 +653,7 @@ template <bool Direct> void TMTProcessor::RunAccelerated(std::int64_t Stop)
 // into every cell of the run, as its steps would. A run that would write a
 // non-blank symbol beyond the storage ends at the storage's end, so that the
 // plain step grows it (or raises) as always.
-template <bool Direct> void TMTProcessor::ChainLoop(std::int64_t Stop, std::int64_t Pause)
+template <bool Direct> void TMTProcessor::ChainLoop(std::int64_t Stop, std::int64_t& Pause)
 {
     const TEntry* table = Table.data();
     const std::uint16_t* column = SymbolColumn.data();
@@ -670,7 +674,8 @@ template <bool Direct> void TMTProcessor::ChainLoop(std::int64_t Stop, std::int6
         Cycles = cycles;
     };
 
-    while (cycles < Pause) {
+    std::int64_t end = std::min(Stop, Pause);
+    while (cycles < end) {
         const bool stored = static_cast<std::uint64_t>(head) < static_cast<std::uint64_t>(size);
         const unsigned char symbol = stored ? static_cast<unsigned char>(cells[head]) : 0;
         const TEntry entry = table[row + (Direct ? symbol : column[symbol])];
@@ -704,7 +709,8 @@ template <bool Direct> void TMTProcessor::ChainLoop(std::int64_t Stop, std::int6
                     head += count * entry.Delta;
                     cycles += count;
                     // A run crossed counts as one step towards the next watch.
-                    Pause = Stop - Pause < count - 1 ? Stop : Pause + count - 1;
+                    Pause = kNoLimit - Pause < count - 1 ? kNoLimit : Pause + count - 1;
+                    end = std::min(Stop, Pause);
                     balance += count - kChainCost;
                     continue;
                 }
@@ -715,7 +721,7 @@ template <bool Direct> void TMTProcessor::ChainLoop(std::int64_t Stop, std::int6
             if (balance < -kShortRunAllowance) {
                 commit();
                 CurrentState = StateOf(row, CurrentState);
-                RunLoop<Direct>(Pause);
+                RunLoop<Direct>(end);
                 return;
             }
         }

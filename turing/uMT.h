@@ -184,9 +184,9 @@ private:
     void MarkChains();
     template <bool Direct> void RunLoop(std::int64_t Stop);
     template <bool Direct> void RunAccelerated(std::int64_t Stop);
-    /// Plain steps and runs crossed at once, up to `Pause` (a run crossed
-    /// counting as one step) or the end of the run; no run crosses `Stop`.
-    template <bool Direct> void ChainLoop(std::int64_t Stop, std::int64_t Pause);
+    /// Plain steps and runs crossed at once, up to `Stop`, `Pause` or the end
+    /// of the run; a run crossed moves `Pause` on as if it were one step.
+    template <bool Direct> void ChainLoop(std::int64_t Stop, std::int64_t& Pause);
     /// Steps on for a while watching for a repeating stretch, and repeats it
     /// when found; true when one was found.
     template <bool Direct> bool Probe(std::int64_t Stop);
@@ -198,7 +198,8 @@ private:
     std::int32_t Code = mtSuccess;
     bool IsRunning = false;
     bool IsAccelerated = true;
-    std::int64_t ProbeGap = 0; ///< plain steps before the next watch for a repetition
+    std::int64_t ProbeGap = 0;  ///< plain steps from one watch for a repetition to the next
+    std::int64_t NextProbe = 0; ///< the count at which the next watch is due
 
     // Resolved program: Table[row + column of the symbol] for each state's
     // row. A column per symbol code, or, for programs so large that such rows
