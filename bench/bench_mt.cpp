@@ -195,21 +195,23 @@ TMTProgram Beaver(const std::string& text)
 void RunBeaver(benchmark::State& state, const std::string& text, std::int64_t limit, std::int64_t cycles,
                std::int32_t code, std::int64_t ones)
 {
-    TMTProcessor processor;
-    processor.SetAccelerated(state.range(0) != 0);
-    processor.LoadProgram(Beaver(text));
+    const TMTProgram program = Beaver(text);
+    std::int64_t storage = 0;
     for (auto _ : state) {
-        processor.Tape().Clear();
+        // A new machine each time: a cleared tape would keep its grown storage.
+        TMTProcessor processor;
+        processor.SetAccelerated(state.range(0) != 0);
+        processor.LoadProgram(program);
         processor.Run(limit, 0);
         const std::string_view cells = processor.Tape().StoredCells();
         if (processor.CycleCount() != cycles || processor.ErrorCode() != code ||
-            (ones >= 0 && std::count(cells.begin(), cells.end(), '1') != ones))
+            std::count(cells.begin(), cells.end(), '1') != ones)
             throw std::logic_error("the machine did not end where it should");
+        storage = processor.Tape().StorageSize();
     }
-    state.counters["steps"] = static_cast<double>(processor.CycleCount());
-    const std::string_view cells = processor.Tape().StoredCells();
-    state.counters["ones"] = static_cast<double>(std::count(cells.begin(), cells.end(), '1'));
-    state.counters["size"] = static_cast<double>(cells.size());
+    state.counters["steps"] = static_cast<double>(cycles);
+    state.counters["ones"] = static_cast<double>(ones);
+    state.counters["storage"] = static_cast<double>(storage);
 }
 
 // The five-state champion: 47,176,870 steps, 4,098 ones.
@@ -220,13 +222,31 @@ void BM_BusyBeaver5(benchmark::State& state)
 BENCHMARK(BM_BusyBeaver5)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond);
 
 // The six-state champion of 2022 under the limit of a check, 2147483647; the
-// plain machine's tape at the end, counted once, is the figure both must give.
+// ones are what the plain machine leaves.
 void BM_BusyBeaver6(benchmark::State& state)
 {
     RunBeaver(state, "1RB1RA_1RC1RZ_1LD0RF_1RA0LE_0LD1RC_1RA0RE", 2147483647, 2147483648, mtCycleLimitExceeded,
               kBeaver6Ones);
 }
 BENCHMARK(BM_BusyBeaver6)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// The same in chunks up to the next multiple of 10000 commands, as the
+// interpreter window runs it.
+void BM_BusyBeaver6InChunks(benchmark::State& state)
+{
+    TMTProcessor processor;
+    processor.SetAccelerated(state.range(0) != 0);
+    processor.LoadProgram(Beaver("1RB1RA_1RC1RZ_1LD0RF_1RA0LE_0LD1RC_1RA0RE"));
+    for (auto _ : state) {
+        processor.Tape().Clear();
+        processor.LoadProgram(processor.Commands());
+        while (processor.Run(2147483647, 10000 - processor.CycleCount() % 10000) && processor.Running()) {
+        }
+        if (processor.CycleCount() != 2147483648 || processor.ErrorCode() != mtCycleLimitExceeded)
+            throw std::logic_error("the machine did not end where it should");
+    }
+}
+BENCHMARK(BM_BusyBeaver6InChunks)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 // Looping answers as a check meets them under the limit 2147483647, on ten
 // sets of which the first already fails: stepping back and forth between two
