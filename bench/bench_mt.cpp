@@ -4,8 +4,8 @@
 // beavers, looping answers and programs with nothing to summarise.
 
 #include "turing/uEx03Data.h"
-#include "turing/uMTTable.h"
 #include "turing/uMT.h"
+#include "turing/uMTTable.h"
 
 #include <benchmark/benchmark.h>
 
@@ -185,7 +185,8 @@ TMTProgram Beaver(const std::string& text)
             ++i;
         const bool one = (program.size() % 2) == 1;
         program.push_back(Cmd(state, one ? '1' : kMTBlank, text[i] == '1' ? '1' : kMTBlank,
-                              text[i + 1] == 'L' ? mtMoveLeft : mtMoveRight, text[i + 2] == 'Z' ? 0 : text[i + 2] - 'A' + 1));
+                              text[i + 1] == 'L' ? mtMoveLeft : mtMoveRight,
+                              text[i + 2] == 'Z' ? 0 : text[i + 2] - 'A' + 1));
         if (one)
             ++state;
     }
@@ -261,7 +262,7 @@ const char* const kLoopingAnswers[] = {
 void BM_LoopingAnswerCheck(benchmark::State& state)
 {
     TEx03Data data;
-    data.Sets.assign(10, TEx03Data::TSet{0, std::string("111\0" "11", 6), "11111", 0});
+    data.Sets.assign(10, TEx03Data::TSet{0, std::string{'1', '1', '1', kMTBlank, '1', '1'}, "11111", 0});
     const TBlob task = WriteEx03Data(data);
     const std::string text = kLoopingAnswers[state.range(0)];
     std::vector<std::uint8_t> bytes(text.begin(), text.end());

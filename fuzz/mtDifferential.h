@@ -45,8 +45,8 @@ inline std::string Observe(const TMTProcessor& P, bool Returned, bool Raised)
     const TMTTape& tape = P.Tape();
     std::ostringstream out;
     out << "returned " << Returned << " raised " << Raised << " code " << P.ErrorCode() << " state " << P.State()
-        << " cycles " << P.CycleCount() << " running " << P.Running() << " head " << tape.HeadPosition()
-        << " bounds " << tape.LeftBound() << ".." << tape.RightBound() << " storage " << tape.StorageOrigin() << "+"
+        << " cycles " << P.CycleCount() << " running " << P.Running() << " head " << tape.HeadPosition() << " bounds "
+        << tape.LeftBound() << ".." << tape.RightBound() << " storage " << tape.StorageOrigin() << "+"
         << tape.StorageSize() << " cells " << std::hash<std::string_view>{}(tape.StoredCells());
     return out.str();
 }
@@ -111,9 +111,10 @@ inline void PrepareTapes(TBytes& In, TMTTape& A, TMTTape& B)
     }
     const std::uint32_t where = In.Below(8);
     // Now and then far beyond the storage, where writing raises.
-    const std::int32_t head = where == 0   ? static_cast<std::int32_t>(In.Below(40000)) - 20000
-                              : where == 1 ? from + static_cast<std::int32_t>(cells.size())
-                                           : from + static_cast<std::int32_t>(In.Below(1 + std::uint32_t(cells.size())));
+    const std::int32_t head = where == 0 ? static_cast<std::int32_t>(In.Below(40000)) - 20000
+                              : where == 1
+                                  ? from + static_cast<std::int32_t>(cells.size())
+                                  : from + static_cast<std::int32_t>(In.Below(1 + std::uint32_t(cells.size())));
     A.SetHeadPosition(head);
     B.SetHeadPosition(head);
 }
@@ -159,8 +160,8 @@ inline std::string RunCase(std::string_view Input)
         const std::string b = Observe(fast, fastReturned, fastRaised);
         if (a != b || plain.Tape().StoredCells() != fast.Tape().StoredCells()) {
             std::ostringstream out;
-            out << "call " << call << (kind == 6 ? " Step()" : " Run(") << limit << ", " << budget
-                << ")\n plain: " << a << "\n fast:  " << b;
+            out << "call " << call << (kind == 6 ? " Step()" : " Run(") << limit << ", " << budget << ")\n plain: " << a
+                << "\n fast:  " << b;
             return out.str();
         }
     }

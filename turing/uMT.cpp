@@ -106,9 +106,8 @@ std::int64_t CountAgreeing(const char* a, const char* b, std::int64_t n, bool fo
         while (i < n && a[i] == b[i])
             ++i;
     } else {
-        while (i + 32 <= n &&
-               ((Word(a - i - 7) ^ Word(b - i - 7)) | (Word(a - i - 15) ^ Word(b - i - 15)) |
-                (Word(a - i - 23) ^ Word(b - i - 23)) | (Word(a - i - 31) ^ Word(b - i - 31))) == 0)
+        while (i + 32 <= n && ((Word(a - i - 7) ^ Word(b - i - 7)) | (Word(a - i - 15) ^ Word(b - i - 15)) |
+                               (Word(a - i - 23) ^ Word(b - i - 23)) | (Word(a - i - 31) ^ Word(b - i - 31))) == 0)
             i += 32;
         while (i + 8 <= n && Word(a - i - 7) == Word(b - i - 7))
             i += 8;

@@ -87,10 +87,7 @@ public:
     /// The position of the first stored cell.
     std::int64_t StorageOrigin() const { return Origin; }
     /// The stored cells, the first at `StorageOrigin()`.
-    std::string_view StoredCells() const
-    {
-        return {Buffer.data() + Front, static_cast<std::size_t>(Size)};
-    }
+    std::string_view StoredCells() const { return {Buffer.data() + Front, static_cast<std::size_t>(Size)}; }
 
 private:
     friend class TMTProcessor;

@@ -604,10 +604,9 @@ TEST(MTAccelerated, ProgramsStudentsWrite)
                                  Cmd(2, 0, 0, 0, 3), Cmd(3, '1', 0, 2, 0)};
     // Marks a one, walks to the end of the copy and adds a one there, walks
     // back to the mark and restores it; halts at the gap.
-    const TMTProgram copy = {Cmd(1, '1', 'X', 1, 2), Cmd(1, 0, 0, 2, 0),   Cmd(2, '1', '1', 1, 2),
-                             Cmd(2, 0, 0, 1, 3),     Cmd(3, '1', '1', 1, 3), Cmd(3, 0, '1', 0, 4),
-                             Cmd(4, '1', '1', 0, 4), Cmd(4, 0, 0, 0, 5),     Cmd(5, '1', '1', 0, 5),
-                             Cmd(5, 'X', '1', 1, 1)};
+    const TMTProgram copy = {Cmd(1, '1', 'X', 1, 2), Cmd(1, 0, 0, 2, 0),    Cmd(2, '1', '1', 1, 2), Cmd(2, 0, 0, 1, 3),
+                             Cmd(3, '1', '1', 1, 3), Cmd(3, 0, '1', 0, 4),  Cmd(4, '1', '1', 0, 4), Cmd(4, 0, 0, 0, 5),
+                             Cmd(5, '1', '1', 0, 5), Cmd(5, 'X', '1', 1, 1)};
     struct Case {
         const char* name;
         const TMTProgram* program;
@@ -616,8 +615,7 @@ TEST(MTAccelerated, ProgramsStudentsWrite)
         std::string written;
     };
     const Case cases[] = {
-        {"addition", &addition, std::string(3000, '1') + "a" + std::string(2000, '1'), 5003,
-         std::string(5000, '1')},
+        {"addition", &addition, std::string(3000, '1') + "a" + std::string(2000, '1'), 5003, std::string(5000, '1')},
         {"copy", &copy, std::string(300, '1'), 180901, std::string(300, '1') + "a" + std::string(300, '1')},
     };
     for (const Case& c : cases) {
@@ -657,12 +655,18 @@ TEST(MTAccelerated, MachinesThatNeverHalt)
         std::int64_t storage;
     };
     const Case cases[] = {
-        {"between two cells", {Cmd(1, 0, '1', 1, 2), Cmd(1, '1', '1', 1, 2), Cmd(2, 0, 0, 0, 1), Cmd(2, '1', '1', 0, 1)},
-         1, 3, 1024},
+        {"between two cells",
+         {Cmd(1, 0, '1', 1, 2), Cmd(1, '1', '1', 1, 2), Cmd(2, 0, 0, 0, 1), Cmd(2, '1', '1', 0, 1)},
+         1,
+         3,
+         1024},
         {"off over the blank", {Cmd(1, '1', '1', 1, 1), Cmd(1, 0, 0, 1, 1)}, 1000001, 3, 1024},
-        {"two forward, one back", {Cmd(1, '1', '1', 1, 1), Cmd(1, 0, 0, 1, 2), Cmd(2, 0, 0, 0, 3), Cmd(2, '1', '1', 0, 3),
-                                   Cmd(3, 0, 0, 1, 4), Cmd(3, '1', '1', 1, 4), Cmd(4, 0, 0, 1, 1)},
-         500003, 3, 1024},
+        {"two forward, one back",
+         {Cmd(1, '1', '1', 1, 1), Cmd(1, 0, 0, 1, 2), Cmd(2, 0, 0, 0, 3), Cmd(2, '1', '1', 0, 3), Cmd(3, 0, 0, 1, 4),
+          Cmd(3, '1', '1', 1, 4), Cmd(4, 0, 0, 1, 1)},
+         500003,
+         3,
+         1024},
         {"ones for ever", {Cmd(1, '1', '1', 1, 1), Cmd(1, 0, '1', 1, 1)}, 1000001, 1000000, 1001472},
     };
     for (const Case& c : cases) {
