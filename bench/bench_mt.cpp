@@ -1,13 +1,19 @@
 // Turing-machine speed: the processor's resolved table against a plain loop
-// that scans the command list for every step.
+// that scans the command list for every step, and the accelerated processor
+// against the plain one (the last argument: 1 accelerated, 0 plain) on busy
+// beavers, looping answers and programs with nothing to summarise.
 
+#include "turing/uEx03Data.h"
 #include "turing/uMT.h"
+#include "turing/uMTTable.h"
 
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <random>
 #include <stdexcept>
+#include <string>
+#include <string_view>
 
 namespace nerrik {
 namespace {
@@ -99,10 +105,12 @@ struct ScanMachine {
 };
 
 constexpr std::int32_t kCounterBits = 22;
+constexpr std::int64_t kBeaver6Ones = 56863;
 
 void BM_CounterTable(benchmark::State& state)
 {
     TMTProcessor processor;
+    processor.SetAccelerated(state.range(1) != 0);
     processor.LoadProgram(Counter(static_cast<std::int32_t>(state.range(0))));
     std::int64_t steps = 0;
     for (auto _ : state) {
@@ -114,7 +122,7 @@ void BM_CounterTable(benchmark::State& state)
     state.SetItemsProcessed(steps);
     state.counters["steps/run"] = static_cast<double>(processor.CycleCount());
 }
-BENCHMARK(BM_CounterTable)->Arg(0)->Arg(1000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CounterTable)->Args({0, 1})->Args({0, 0})->Args({1000, 1})->Args({1000, 0})->Unit(benchmark::kMillisecond);
 
 void BM_CounterScan(benchmark::State& state)
 {
@@ -135,6 +143,7 @@ constexpr std::int64_t kWideSteps = 20000000;
 void BM_WideTable(benchmark::State& state)
 {
     TMTProcessor processor;
+    processor.SetAccelerated(state.range(2) != 0);
     processor.LoadProgram(Wide(static_cast<std::int32_t>(state.range(0)), static_cast<std::int32_t>(state.range(1))));
     std::int64_t steps = 0;
     for (auto _ : state) {
@@ -144,7 +153,14 @@ void BM_WideTable(benchmark::State& state)
     }
     state.SetItemsProcessed(steps);
 }
-BENCHMARK(BM_WideTable)->Args({200, 40})->Args({2000, 100})->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_WideTable)
+    ->Args({200, 40, 1})
+    ->Args({200, 40, 0})
+    ->Args({2000, 100, 1})
+    ->Args({2000, 100, 0})
+    ->Args({6, 2, 1})
+    ->Args({6, 2, 0})
+    ->Unit(benchmark::kMillisecond);
 
 void BM_WideScan(benchmark::State& state)
 {
@@ -157,6 +173,133 @@ void BM_WideScan(benchmark::State& state)
     state.SetItemsProcessed(steps);
 }
 BENCHMARK(BM_WideScan)->Args({200, 40})->Args({2000, 100})->Unit(benchmark::kMillisecond);
+
+/// A machine in the usual text of busy beavers: per state, per symbol 0
+/// (the blank) and 1, write, move and next state ("1RB"; "Z" halts).
+TMTProgram Beaver(const std::string& text)
+{
+    TMTProgram program;
+    std::int32_t state = 1;
+    for (std::size_t i = 0; i + 3 <= text.size(); i += 3) {
+        if (text[i] == '_')
+            ++i;
+        const bool one = (program.size() % 2) == 1;
+        program.push_back(Cmd(state, one ? '1' : kMTBlank, text[i] == '1' ? '1' : kMTBlank,
+                              text[i + 1] == 'L' ? mtMoveLeft : mtMoveRight,
+                              text[i + 2] == 'Z' ? 0 : text[i + 2] - 'A' + 1));
+        if (one)
+            ++state;
+    }
+    return program;
+}
+
+void RunBeaver(benchmark::State& state, const std::string& text, std::int64_t limit, std::int64_t cycles,
+               std::int32_t code, std::int64_t ones)
+{
+    const TMTProgram program = Beaver(text);
+    std::int64_t storage = 0;
+    for (auto _ : state) {
+        // A new machine each time: a cleared tape would keep its grown storage.
+        TMTProcessor processor;
+        processor.SetAccelerated(state.range(0) != 0);
+        processor.LoadProgram(program);
+        processor.Run(limit, 0);
+        const std::string_view cells = processor.Tape().StoredCells();
+        if (processor.CycleCount() != cycles || processor.ErrorCode() != code ||
+            std::count(cells.begin(), cells.end(), '1') != ones)
+            throw std::logic_error("the machine did not end where it should");
+        storage = processor.Tape().StorageSize();
+    }
+    state.counters["steps"] = static_cast<double>(cycles);
+    state.counters["ones"] = static_cast<double>(ones);
+    state.counters["storage"] = static_cast<double>(storage);
+}
+
+// The five-state champion: 47,176,870 steps, 4,098 ones.
+void BM_BusyBeaver5(benchmark::State& state)
+{
+    RunBeaver(state, "1RB1LC_1RC1RB_1RD0LE_1LA1LD_1RZ0LA", 0, 47176870, mtSuccess, 4098);
+}
+BENCHMARK(BM_BusyBeaver5)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond);
+
+// The six-state champion of 2022 under the limit of a check, 2147483647; the
+// ones are what the plain machine leaves.
+void BM_BusyBeaver6(benchmark::State& state)
+{
+    RunBeaver(state, "1RB1RA_1RC1RZ_1LD0RF_1RA0LE_0LD1RC_1RA0RE", 2147483647, 2147483648, mtCycleLimitExceeded,
+              kBeaver6Ones);
+}
+BENCHMARK(BM_BusyBeaver6)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// The same in chunks up to the next multiple of 10000 commands, as the
+// interpreter window runs it.
+void BM_BusyBeaver6InChunks(benchmark::State& state)
+{
+    TMTProcessor processor;
+    processor.SetAccelerated(state.range(0) != 0);
+    processor.LoadProgram(Beaver("1RB1RA_1RC1RZ_1LD0RF_1RA0LE_0LD1RC_1RA0RE"));
+    for (auto _ : state) {
+        processor.Tape().Clear();
+        processor.LoadProgram(processor.Commands());
+        while (processor.Run(2147483647, 10000 - processor.CycleCount() % 10000) && processor.Running()) {
+        }
+        if (processor.CycleCount() != 2147483648 || processor.ErrorCode() != mtCycleLimitExceeded)
+            throw std::logic_error("the machine did not end where it should");
+    }
+}
+BENCHMARK(BM_BusyBeaver6InChunks)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// Looping answers as a check meets them under the limit 2147483647, on ten
+// sets of which the first already fails: stepping back and forth between two
+// cells; running off to the right over the blank; stepping on over the
+// blank two cells forward and one back for ever.
+const char* const kLoopingAnswers[] = {
+    "aQ1->1R2\r\n1Q1->1R2\r\naQ2->aL1\r\n1Q2->1L1\r\n",
+    "1Q1->1R1\r\naQ1->aR1\r\n",
+    "1Q1->1R1\r\naQ1->aR2\r\n1Q2->1R2\r\naQ2->aR3\r\naQ3->aL4\r\naQ4->aR5\r\naQ5->aR2\r\n",
+};
+
+void BM_LoopingAnswerCheck(benchmark::State& state)
+{
+    TEx03Data data;
+    data.Sets.assign(10, TEx03Data::TSet{0, std::string{'1', '1', '1', kMTBlank, '1', '1'}, "11111", 0});
+    const TBlob task = WriteEx03Data(data);
+    const std::string text = kLoopingAnswers[state.range(0)];
+    std::vector<std::uint8_t> bytes(text.begin(), text.end());
+    bytes.push_back(0);
+    const TBlob answer{std::move(bytes)};
+    if (state.range(1) != 0) {
+        for (auto _ : state) {
+            const TCheckVerdict verdict = CheckEx03(task, answer);
+            if (verdict.Solved || verdict.Sets.size() != 1 || verdict.Sets[0].Cycles != 2147483648)
+                throw std::logic_error("the check did not stop at the limit");
+        }
+        return;
+    }
+    // The plain machine on the same set, as the check prepares it.
+    TMTProgram program;
+    ParseAnswerProgram(text, program);
+    TMTProcessor processor;
+    processor.SetAccelerated(false);
+    processor.LoadProgram(program);
+    for (auto _ : state) {
+        processor.Tape().Clear();
+        for (std::int32_t i = 0; i < 6; ++i)
+            processor.Tape().Write(i, data.Sets[0].Input[std::size_t(i)]);
+        processor.Tape().SetHeadPosition(0);
+        if (processor.Run(2147483647, 0) || processor.CycleCount() != 2147483648)
+            throw std::logic_error("the run did not stop at the limit");
+    }
+}
+BENCHMARK(BM_LoopingAnswerCheck)
+    ->Args({0, 1})
+    ->Args({1, 1})
+    ->Args({2, 1})
+    ->Args({0, 0})
+    ->Args({1, 0})
+    ->Args({2, 0})
+    ->Unit(benchmark::kMicrosecond)
+    ->Iterations(1);
 
 } // namespace
 } // namespace nerrik

@@ -1,5 +1,6 @@
 // nerrik-tool mt: runs a Turing-machine program file the way a task check
-// runs an answer on one data set, and prints the machine's end state.
+// runs an answer on one data set, and prints the machine's end state; with
+// --plain on the machine without its shortcuts, for comparison.
 
 #include "base/uErrors.h"
 #include "base/uText.h"
@@ -54,7 +55,13 @@ int RunMT(const Arguments& arguments)
     std::int64_t limit = 0;
     std::string cells;
     std::int32_t head = 0;
+    bool plain = false;
     for (std::size_t i = 2; i < arguments.size(); i += 2) {
+        if (arguments[i] == "--plain") {
+            plain = true;
+            --i;
+            continue;
+        }
         if (i + 1 >= arguments.size())
             return UsageError(kName);
         const std::string& option = arguments[i];
@@ -88,11 +95,20 @@ int RunMT(const Arguments& arguments)
     }
     TMTProgram commands;
     TMTProcessor processor;
+    processor.SetAccelerated(!plain);
     if (!ParseAnswerProgram(text, commands) || !processor.LoadProgram(std::move(commands))) {
         std::cout << "error: the program text does not parse\n";
         return 1;
     }
     TMTTape& tape = processor.Tape();
+    // The machine as it stands, also at the command that raised.
+    const auto printMachine = [&] {
+        std::cout << "cycles: " << processor.CycleCount() << '\n'
+                  << "state: " << processor.State() << '\n'
+                  << "head: " << tape.HeadPosition() << '\n'
+                  << "bounds: " << tape.LeftBound() << ' ' << tape.RightBound() << '\n'
+                  << "tape: " << ShownCells(tape) << '\n';
+    };
     try {
         tape.Clear();
         for (std::size_t i = 0; i < cells.size(); ++i)
@@ -100,19 +116,16 @@ int RunMT(const Arguments& arguments)
         tape.SetHeadPosition(head);
         processor.Run(limit, 0);
     } catch (const EMTException& e) {
+        printMachine();
         std::cout << "exception: " << Cp1251ToUtf8(e.what()) << '\n';
         return 3;
     }
-    std::cout << "result: " << processor.ErrorCode() << ' ' << Cp1251ToUtf8(processor.ErrorText()) << '\n'
-              << "cycles: " << processor.CycleCount() << '\n'
-              << "state: " << processor.State() << '\n'
-              << "head: " << tape.HeadPosition() << '\n'
-              << "bounds: " << tape.LeftBound() << ' ' << tape.RightBound() << '\n'
-              << "tape: " << ShownCells(tape) << '\n';
+    std::cout << "result: " << processor.ErrorCode() << ' ' << Cp1251ToUtf8(processor.ErrorText()) << '\n';
+    printMachine();
     return processor.ErrorCode() == mtSuccess ? 0 : 1;
 }
 
-const ToolRegistrar registrar(kName, "nerrik-tool mt run FILE [--limit N] [--tape TEXT] [--head P]", RunMT);
+const ToolRegistrar registrar(kName, "nerrik-tool mt run FILE [--limit N] [--tape TEXT] [--head P] [--plain]", RunMT);
 
 } // namespace
 } // namespace nerrik::tool

@@ -4,6 +4,8 @@
 #include "base/uText.h"
 
 #include <algorithm>
+#include <array>
+#include <cstring>
 #include <limits>
 #include <new>
 
@@ -15,11 +17,36 @@ constexpr std::int64_t kNewTapeSize = 1024;
 constexpr std::int64_t kGrowthStep = 1024;
 constexpr std::int64_t kNoLimit = std::numeric_limits<std::int64_t>::max();
 
-// Outcomes of the processor's table entries.
+// Outcomes of the processor's table entries. The two that execute come
+// first, so that one comparison tells them from the rest.
 constexpr std::uint8_t kOutcomeExecute = 0;
-constexpr std::uint8_t kOutcomeHalt = 1;
-constexpr std::uint8_t kOutcomeUndefinedState = 2;
-constexpr std::uint8_t kOutcomeNoCommand = 3;
+// Executes like kOutcomeExecute; the command keeps its state and moves, so an
+// accelerated run crosses a whole run of the symbol it reads at once.
+constexpr std::uint8_t kOutcomeChain = 1;
+constexpr std::uint8_t kOutcomeHalt = 2;
+constexpr std::uint8_t kOutcomeUndefinedState = 3;
+constexpr std::uint8_t kOutcomeNoCommand = 4;
+
+bool Executes(std::uint8_t Outcome)
+{
+    return Outcome <= kOutcomeChain;
+}
+
+// A chain command costs about as much as this many plain steps more than
+// one; when the runs crossed fall short of paying for it by the allowance,
+// the accelerated loop steps plainly until the next watch.
+constexpr std::int64_t kChainCost = 4;
+constexpr std::int64_t kShortRunAllowance = 512;
+
+// Watching for repetitions: how many steps one watch lasts, and how many
+// plain steps pass between watches (doubling while nothing repeats).
+constexpr std::int32_t kProbeSteps = 192;
+constexpr std::int64_t kFirstProbeGap = 512;
+constexpr std::int64_t kGapAfterRepeat = 16;
+constexpr std::int64_t kMaxProbeGap = std::int64_t(1) << 15;
+// A shortcut leaves the head within this distance of storage index 0, so
+// that no index can overflow.
+constexpr std::int64_t kHeadReach = std::int64_t(1) << 62;
 
 // Above this a row per state no longer holds a column for every symbol code.
 constexpr std::size_t kDirectTableBytes = std::size_t(8) << 20;
@@ -33,6 +60,150 @@ std::int8_t MoveDelta(std::int32_t move)
 {
     return move == mtMoveLeft ? -1 : move == mtMoveRight ? 1 : 0;
 }
+
+std::uint64_t Word(const char* p)
+{
+    std::uint64_t w;
+    std::memcpy(&w, p, sizeof w);
+    return w;
+}
+
+// How many of the N cells from P on (forward) or back from P equal S.
+std::int64_t CountEqual(const char* p, std::int64_t n, char s, bool forward)
+{
+    const std::uint64_t all = 0x0101010101010101ULL * static_cast<unsigned char>(s);
+    std::int64_t i = 0;
+    if (forward) {
+        while (i + 32 <= n && ((Word(p + i) ^ all) | (Word(p + i + 8) ^ all) | (Word(p + i + 16) ^ all) |
+                               (Word(p + i + 24) ^ all)) == 0)
+            i += 32;
+        while (i + 8 <= n && Word(p + i) == all)
+            i += 8;
+        while (i < n && p[i] == s)
+            ++i;
+    } else {
+        while (i + 32 <= n && ((Word(p - i - 7) ^ all) | (Word(p - i - 15) ^ all) | (Word(p - i - 23) ^ all) |
+                               (Word(p - i - 31) ^ all)) == 0)
+            i += 32;
+        while (i + 8 <= n && Word(p - i - 7) == all)
+            i += 8;
+        while (i < n && p[-i] == s)
+            ++i;
+    }
+    return i;
+}
+
+// How many of the N cells from A and B on (or back) agree pairwise.
+std::int64_t CountAgreeing(const char* a, const char* b, std::int64_t n, bool forward)
+{
+    std::int64_t i = 0;
+    if (forward) {
+        while (i + 32 <= n && ((Word(a + i) ^ Word(b + i)) | (Word(a + i + 8) ^ Word(b + i + 8)) |
+                               (Word(a + i + 16) ^ Word(b + i + 16)) | (Word(a + i + 24) ^ Word(b + i + 24))) == 0)
+            i += 32;
+        while (i + 8 <= n && Word(a + i) == Word(b + i))
+            i += 8;
+        while (i < n && a[i] == b[i])
+            ++i;
+    } else {
+        while (i + 32 <= n && ((Word(a - i - 7) ^ Word(b - i - 7)) | (Word(a - i - 15) ^ Word(b - i - 15)) |
+                               (Word(a - i - 23) ^ Word(b - i - 23)) | (Word(a - i - 31) ^ Word(b - i - 31))) == 0)
+            i += 32;
+        while (i + 8 <= n && Word(a - i - 7) == Word(b - i - 7))
+            i += 8;
+        while (i < n && a[-i] == b[-i])
+            ++i;
+    }
+    return i;
+}
+
+/// The stored cells as the accelerated run sees them: blank outside.
+struct TCells {
+    char* Data;
+    std::int64_t Size;
+
+    bool Stored(std::int64_t i) const { return static_cast<std::uint64_t>(i) < static_cast<std::uint64_t>(Size); }
+    char At(std::int64_t i) const { return Stored(i) ? Data[i] : kMTBlank; }
+
+    // How many cells from Index on in direction Delta hold S, at most Limit;
+    // with Inside only stored cells count.
+    std::int64_t RunLength(std::int64_t Index, std::int32_t Delta, char S, bool Inside, std::int64_t Limit) const
+    {
+        std::int64_t k = 0;
+        if (!Stored(Index)) {
+            if (Inside || S != kMTBlank)
+                return 0;
+            if ((Delta > 0) == (Index >= Size))
+                return Limit; // blank on and on
+            // Blanks up to the storage, then into it.
+            k = std::min(Delta > 0 ? -Index : Index - Size + 1, Limit);
+            Index += k * Delta;
+            if (k == Limit)
+                return k;
+        }
+        const std::int64_t room = std::min(Delta > 0 ? Size - Index : Index + 1, Limit - k);
+        const std::int64_t same = CountEqual(Data + Index, room, S, Delta > 0);
+        k += same;
+        if (same < room || k == Limit || Inside || S != kMTBlank)
+            return k;
+        return Limit; // the run goes on over the blank beyond the storage
+    }
+
+    // How many of the cells from X on in the direction of Shift agree with
+    // the cell Shift further, at most Limit.
+    std::int64_t SelfAgreeing(std::int64_t X, std::int64_t Shift, std::int64_t Limit) const
+    {
+        const std::int64_t dir = Shift > 0 ? 1 : -1;
+        std::int64_t i = 0;
+        while (i < Limit) {
+            const std::int64_t a = X + i * dir;
+            const std::int64_t b = a + Shift;
+            if (dir > 0 ? a >= Size : a < 0)
+                return Limit; // both beyond the storage from here on: blank
+            if (dir > 0 ? b < 0 : b >= Size) {
+                // Both still before the storage: blank up to it.
+                i += std::min(dir > 0 ? -b : b - Size + 1, Limit - i);
+                continue;
+            }
+            if (Stored(a) && Stored(b)) {
+                const std::int64_t room = std::min(dir > 0 ? Size - b : b + 1, Limit - i);
+                const std::int64_t same = CountAgreeing(Data + a, Data + b, room, dir > 0);
+                i += same;
+                if (same < room)
+                    return i;
+                continue;
+            }
+            if (At(a) != At(b))
+                return i;
+            ++i;
+        }
+        return Limit;
+    }
+
+    // Fills Periods repetitions of the D cells of Pattern from Start on, as far as stored.
+    void FillRepeated(std::int64_t Start, std::int64_t Periods, const char* Pattern, std::int64_t D)
+    {
+        const std::int64_t from = std::max<std::int64_t>(Start, 0);
+        const std::int64_t to = std::min(Start + Periods * D, Size);
+        if (from >= to)
+            return;
+        char* out = Data + from;
+        const std::int64_t length = to - from;
+        const std::int64_t phase = (from - Start) % D;
+        for (std::int64_t j = 0; j < std::min(length, D); ++j)
+            out[j] = Pattern[(phase + j) % D];
+        for (std::int64_t done = D; done < length; done *= 2)
+            std::memcpy(out + done, out, static_cast<std::size_t>(std::min(done, length - done)));
+    }
+
+    void Copy(std::int64_t Start, const char* From, std::int64_t Length)
+    {
+        const std::int64_t from = std::max<std::int64_t>(Start, 0);
+        const std::int64_t to = std::min(Start + Length, Size);
+        if (from < to)
+            std::memcpy(Data + from, From + (from - Start), static_cast<std::size_t>(to - from));
+    }
+};
 
 } // namespace
 
@@ -315,6 +486,26 @@ void TMTProcessor::BuildTable()
             continue; // the first matching command wins
         entry = {RowOf(command.NextState), command.WriteSymbol, MoveDelta(command.Move), kOutcomeExecute};
     }
+    MarkChains();
+}
+
+void TMTProcessor::MarkChains()
+{
+    for (std::size_t r = 2; r < RowState.size(); ++r) {
+        const auto offset = static_cast<std::int32_t>(r * static_cast<std::size_t>(Stride));
+        for (std::int32_t c = 0; c < Stride; ++c) {
+            TEntry& entry = Table[static_cast<std::size_t>(offset + c)];
+            if (Executes(entry.Outcome))
+                entry.Outcome =
+                    IsAccelerated && entry.NextRow == offset && entry.Delta != 0 ? kOutcomeChain : kOutcomeExecute;
+        }
+    }
+}
+
+void TMTProcessor::SetAccelerated(bool On)
+{
+    IsAccelerated = On;
+    MarkChains();
 }
 
 std::int32_t TMTProcessor::RowOf(std::int32_t State) const
@@ -342,6 +533,8 @@ bool TMTProcessor::Start()
     CurrentState = 1;
     Cycles = 0;
     IsRunning = true;
+    ProbeGap = kFirstProbeGap;
+    NextProbe = kFirstProbeGap;
     return true;
 }
 
@@ -363,10 +556,16 @@ bool TMTProcessor::Run(std::int64_t CycleLimit, std::int64_t MaxSteps)
     // count is already beyond the limit.
     const std::int64_t overLimit = limit == kNoLimit ? kNoLimit : std::max(limit + 1, Cycles + 1);
     const std::int64_t stop = std::min(end, overLimit);
-    if (DirectColumns)
+    if (IsAccelerated) {
+        if (DirectColumns)
+            RunAccelerated<true>(stop);
+        else
+            RunAccelerated<false>(stop);
+    } else if (DirectColumns) {
         RunLoop<true>(stop);
-    else
+    } else {
         RunLoop<false>(stop);
+    }
     if (IsRunning && Cycles > limit) {
         IsRunning = false;
         Code = mtCycleLimitExceeded;
@@ -400,7 +599,7 @@ template <bool Direct> void TMTProcessor::RunLoop(std::int64_t Stop)
         const bool stored = static_cast<std::uint64_t>(head) < static_cast<std::uint64_t>(size);
         const unsigned char symbol = stored ? static_cast<unsigned char>(cells[head]) : 0;
         const TEntry entry = table[row + (Direct ? symbol : column[symbol])];
-        if (entry.Outcome != kOutcomeExecute) {
+        if (!Executes(entry.Outcome)) {
             IsRunning = false;
             if (entry.Outcome == kOutcomeUndefinedState)
                 Code = mtUndefinedState;
@@ -435,6 +634,245 @@ template <bool Direct> void TMTProcessor::RunLoop(std::int64_t Stop)
     CurrentState = StateOf(row, CurrentState);
 }
 
+// The next watch is due at a count, not after a number of steps of this
+// call, so that runs in short chunks are watched as well.
+template <bool Direct> void TMTProcessor::RunAccelerated(std::int64_t Stop)
+{
+    while (IsRunning && Cycles < Stop) {
+        ChainLoop<Direct>(Stop, NextProbe);
+        if (!IsRunning || Cycles < NextProbe)
+            break;
+        ProbeGap = Probe<Direct>(Stop) ? kGapAfterRepeat : std::min(2 * ProbeGap + kGapAfterRepeat, kMaxProbeGap);
+        NextProbe = kNoLimit - Cycles < ProbeGap ? kNoLimit : Cycles + ProbeGap;
+    }
+}
+
+// The plain loop of RunLoop, but a command that keeps its state and moves
+// crosses the whole run of its symbol in one go: it writes the same symbol
+// into every cell of the run, as its steps would. A run that would write a
+// non-blank symbol beyond the storage ends at the storage's end, so that the
+// plain step grows it (or raises) as always.
+template <bool Direct> void TMTProcessor::ChainLoop(std::int64_t Stop, std::int64_t& Pause)
+{
+    const TEntry* table = Table.data();
+    const std::uint16_t* column = SymbolColumn.data();
+    TMTTape& tape = MachineTape;
+    char* cells = tape.Buffer.data() + tape.Front;
+    std::int64_t size = tape.Size;
+    std::int64_t head = tape.Head;
+    std::int64_t left = tape.Left;
+    std::int64_t right = tape.Right;
+    std::int64_t cycles = Cycles;
+    std::int32_t row = RowOf(CurrentState);
+    std::int64_t balance = 0; ///< steps saved by crossing runs, less their cost
+
+    auto commit = [&] {
+        tape.Head = head;
+        tape.Left = left;
+        tape.Right = right;
+        Cycles = cycles;
+    };
+
+    std::int64_t end = std::min(Stop, Pause);
+    while (cycles < end) {
+        const bool stored = static_cast<std::uint64_t>(head) < static_cast<std::uint64_t>(size);
+        const unsigned char symbol = stored ? static_cast<unsigned char>(cells[head]) : 0;
+        const TEntry entry = table[row + (Direct ? symbol : column[symbol])];
+        if (entry.Outcome != kOutcomeExecute) {
+            if (entry.Outcome != kOutcomeChain) {
+                IsRunning = false;
+                if (entry.Outcome == kOutcomeUndefinedState)
+                    Code = mtUndefinedState;
+                else if (entry.Outcome == kOutcomeNoCommand)
+                    Code = mtUndefinedConfiguration;
+                break;
+            }
+            const TCells view{cells, size};
+            // One look ahead keeps runs of one cell as cheap as a plain step.
+            if (static_cast<unsigned char>(view.At(head + entry.Delta)) == symbol) {
+                const bool blankWrite = entry.WriteSymbol == kMTBlank;
+                const std::int64_t reach = entry.Delta > 0 ? kHeadReach - head : head + kHeadReach;
+                const std::int64_t count = view.RunLength(head, entry.Delta, static_cast<char>(symbol), !blankWrite,
+                                                          std::max<std::int64_t>(0, std::min(Stop - cycles, reach)));
+                if (count > 1) {
+                    const std::int64_t first = entry.Delta > 0 ? head : head - count + 1;
+                    const std::int64_t last = first + count - 1;
+                    const std::int64_t from = std::max<std::int64_t>(first, 0);
+                    const std::int64_t to = std::min(last + 1, size);
+                    if (from < to)
+                        std::memset(cells + from, entry.WriteSymbol, static_cast<std::size_t>(to - from));
+                    if (!blankWrite) {
+                        left = std::min(left, first);
+                        right = std::max(right, last);
+                    }
+                    head += count * entry.Delta;
+                    cycles += count;
+                    // A run crossed counts as one step towards the next watch.
+                    Pause = kNoLimit - Pause < count - 1 ? kNoLimit : Pause + count - 1;
+                    end = std::min(Stop, Pause);
+                    balance += count - kChainCost;
+                    continue;
+                }
+            }
+            // Mostly short runs (a binary counter's bits): looking ahead costs
+            // more than it saves, so step plainly for the rest of the stretch.
+            balance += 1 - kChainCost;
+            if (balance < -kShortRunAllowance) {
+                commit();
+                CurrentState = StateOf(row, CurrentState);
+                RunLoop<Direct>(end);
+                return;
+            }
+        }
+        if (stored) {
+            cells[head] = entry.WriteSymbol;
+            if (entry.WriteSymbol != kMTBlank) {
+                if (head < left)
+                    left = head;
+                else if (head > right)
+                    right = head;
+            }
+        } else if (entry.WriteSymbol != kMTBlank) {
+            commit();
+            CurrentState = StateOf(entry.NextRow, CurrentState);
+            tape.WriteAtHead(entry.WriteSymbol);
+            cells = tape.Buffer.data() + tape.Front;
+            size = tape.Size;
+            head = tape.Head;
+            left = tape.Left;
+            right = tape.Right;
+        }
+        head += entry.Delta;
+        row = entry.NextRow;
+        ++cycles;
+    }
+    commit();
+    CurrentState = StateOf(row, CurrentState);
+}
+
+// Steps on plainly from the current configuration, noting the cells read
+// (as they were at the start) and the cells given a non-blank symbol. Each
+// time the machine is back in the state it started in, with the head moved
+// by Shift after Period steps, the stretch repeats exactly if the cells now
+// lying where the read ones lay, shifted, hold what those held: the machine
+// then does the same again, shifted. It keeps doing so as long as the cells
+// ahead repeat with the period of the shift; each repetition leaves the
+// first Shift cells of the stretch's result behind it and the last
+// repetition the whole result. A stretch that stays put repeats forever.
+template <bool Direct> bool TMTProcessor::Probe(std::int64_t Stop)
+{
+    const TEntry* table = Table.data();
+    const std::uint16_t* column = SymbolColumn.data();
+    TMTTape& tape = MachineTape;
+    TCells view{tape.Buffer.data() + tape.Front, tape.Size};
+    const std::int64_t h0 = tape.Head;
+    const std::int64_t t0 = Cycles;
+    const std::int32_t row0 = RowOf(CurrentState);
+    std::int64_t head = h0;
+    std::int64_t left = tape.Left;
+    std::int64_t right = tape.Right;
+    std::int64_t cycles = Cycles;
+    std::int32_t row = row0;
+
+    // Offsets from h0: the cells read, lo..hi, as they were before the watch
+    // (index offset + kProbeSteps), and the cells written non-blank, wLo..wHi.
+    std::array<char, 2 * kProbeSteps + 1> seen;
+    std::array<char, 2 * kProbeSteps + 1> result;
+    std::int64_t lo = 0;
+    std::int64_t hi = -1;
+    std::int64_t wLo = std::numeric_limits<std::int64_t>::max();
+    std::int64_t wHi = std::numeric_limits<std::int64_t>::min();
+    bool found = false;
+
+    // Shortly after a repetition another one is likely and short: watch briefly.
+    const std::int64_t steps = std::min<std::int64_t>(kProbeSteps, 32 + ProbeGap / 4);
+    for (std::int64_t i = 0; i < steps && cycles < Stop; ++i) {
+        const std::int64_t offset = head - h0;
+        const bool stored = view.Stored(head);
+        const char symbol = stored ? view.Data[head] : kMTBlank;
+        const unsigned char code = static_cast<unsigned char>(symbol);
+        const TEntry entry = table[row + (Direct ? code : column[code])];
+        // Ends of the run and growth of the storage are the plain loop's.
+        if (!Executes(entry.Outcome) || (!stored && entry.WriteSymbol != kMTBlank))
+            break;
+        // A cell read for the first time still holds what it held.
+        const bool first = hi < lo || offset < lo || offset > hi;
+        if (first) {
+            if (hi < lo)
+                lo = hi = offset;
+            else if (offset < lo)
+                lo = offset;
+            else
+                hi = offset;
+            seen[static_cast<std::size_t>(offset + kProbeSteps)] = symbol;
+        }
+        if (stored) {
+            view.Data[head] = entry.WriteSymbol;
+            if (entry.WriteSymbol != kMTBlank) {
+                left = std::min(left, head);
+                right = std::max(right, head);
+                wLo = std::min(wLo, offset);
+                wHi = std::max(wHi, offset);
+            }
+        }
+        head += entry.Delta;
+        row = entry.NextRow;
+        ++cycles;
+        if (row != row0)
+            continue;
+
+        const std::int64_t shift = head - h0;
+        bool same = true;
+        for (std::int64_t o = lo; o <= hi && same; ++o)
+            same = view.At(h0 + shift + o) == seen[static_cast<std::size_t>(o + kProbeSteps)];
+        if (!same)
+            continue;
+        const std::int64_t before = cycles;
+        const std::int64_t period = cycles - t0;
+        std::int64_t n = (Stop - cycles) / period;
+        if (shift != 0 && n > 0) {
+            const std::int64_t d = shift > 0 ? shift : -shift;
+            // Non-blank writes stay in the storage; the head stays in reach.
+            if (wLo <= wHi)
+                n = std::min(n, shift > 0 ? (view.Size - 1 - (h0 + wHi)) / d : (h0 + wLo) / d);
+            n = std::max<std::int64_t>(0, std::min(n, shift > 0 ? (kHeadReach - head) / d : (head + kHeadReach) / d));
+            // The first repetition reads cells that were checked just now;
+            // each further one needs the next d cells ahead to repeat the last d.
+            if (n > 1) {
+                const std::int64_t ahead = shift > 0 ? h0 + hi + 1 : h0 + lo - 1;
+                n = std::min(n, 1 + view.SelfAgreeing(ahead, shift, (n - 1) * d) / d);
+            }
+            if (n > 0) {
+                const std::int64_t length = hi - lo + 1;
+                for (std::int64_t o = 0; o < length; ++o)
+                    result[static_cast<std::size_t>(o)] = view.At(h0 + lo + o);
+                if (shift > 0) {
+                    view.FillRepeated(h0 + lo + d, n - 1, result.data(), d);
+                    view.Copy(h0 + lo + n * d, result.data(), length);
+                    if (wLo <= wHi)
+                        right = std::max(right, h0 + wHi + n * d);
+                } else {
+                    view.FillRepeated(h0 + hi - n * d + 1, n - 1, result.data() + length - d, d);
+                    view.Copy(h0 + lo - n * d, result.data(), length);
+                    if (wLo <= wHi)
+                        left = std::min(left, h0 + wLo - n * d);
+                }
+                head += n * shift;
+            }
+        }
+        cycles += n * period;
+        // Repeating a few times is not worth watching again soon for.
+        found = cycles - before >= kProbeSteps;
+        break;
+    }
+    tape.Head = head;
+    tape.Left = left;
+    tape.Right = right;
+    Cycles = cycles;
+    CurrentState = StateOf(row, CurrentState);
+    return found;
+}
+
 bool TMTProcessor::Step()
 {
     Code = mtSuccess;
@@ -447,7 +885,7 @@ bool TMTProcessor::Step()
     if (CurrentState != 0) {
         const TEntry& entry = Table[static_cast<std::size_t>(RowOf(CurrentState)) +
                                     SymbolColumn[static_cast<unsigned char>(MachineTape.ReadAtHead())]];
-        if (entry.Outcome == kOutcomeExecute) {
+        if (Executes(entry.Outcome)) {
             CurrentState = StateOf(entry.NextRow, CurrentState);
             MachineTape.WriteAtHead(entry.WriteSymbol);
             MachineTape.Head += entry.Delta;

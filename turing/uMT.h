@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -83,6 +84,10 @@ public:
 
     /// N, the number of stored cells.
     std::int64_t StorageSize() const { return Size; }
+    /// The position of the first stored cell.
+    std::int64_t StorageOrigin() const { return Origin; }
+    /// The stored cells, the first at `StorageOrigin()`.
+    std::string_view StoredCells() const { return {Buffer.data() + Front, static_cast<std::size_t>(Size)}; }
 
 private:
     friend class TMTProcessor;
@@ -110,6 +115,16 @@ private:
 /// The machine. A program is resolved at load into a (state, symbol) table
 /// of the first matching command, so a step costs one table read whatever
 /// the program's length. Results are codes; only the tape throws.
+///
+/// Accelerated (the default), `Run` skips repetitive work in closed form: a
+/// command that keeps its state and moves crosses a whole run of the symbol it
+/// reads at once, and a stretch of steps that leaves the machine in the same
+/// state with the tape around the head repeating, shifted or not, is repeated
+/// as often as the tape ahead, the storage and the budget allow. Everything
+/// observable after a call (cells, storage, bounds, head, state, count, code)
+/// is what the plain step-by-step machine gives; whatever a shortcut cannot
+/// vouch for (growth of the storage, the tape's exception, the end of the
+/// budget) is left to plain steps.
 class TMTProcessor {
 public:
     TMTProcessor();
@@ -130,6 +145,10 @@ public:
 
     /// Ends the run; state, cycle count and tape keep their values.
     void Stop() { IsRunning = false; }
+
+    /// Switches the shortcuts of `Run` on (the default) or off, for comparison.
+    void SetAccelerated(bool On);
+    bool Accelerated() const { return IsAccelerated; }
 
     std::string ErrorText() const { return MTErrorText(Code); }
 
@@ -158,7 +177,16 @@ private:
     /// The state of the row at an offset; `Current` for the row of states unknown to the program.
     std::int32_t StateOf(std::int32_t Row, std::int32_t Current) const;
     void BuildTable();
+    /// Marks the commands that cross runs of their symbol when accelerated.
+    void MarkChains();
     template <bool Direct> void RunLoop(std::int64_t Stop);
+    template <bool Direct> void RunAccelerated(std::int64_t Stop);
+    /// Plain steps and runs crossed at once, up to `Stop`, `Pause` or the end
+    /// of the run; a run crossed moves `Pause` on as if it were one step.
+    template <bool Direct> void ChainLoop(std::int64_t Stop, std::int64_t& Pause);
+    /// Steps on for a while watching for a repeating stretch, and repeats it
+    /// when found; true when one was found.
+    template <bool Direct> bool Probe(std::int64_t Stop);
 
     TMTTape MachineTape;
     TMTProgram Program;
@@ -166,6 +194,9 @@ private:
     std::int64_t Cycles = 0;
     std::int32_t Code = mtSuccess;
     bool IsRunning = false;
+    bool IsAccelerated = true;
+    std::int64_t ProbeGap = 0;  ///< plain steps from one watch for a repetition to the next
+    std::int64_t NextProbe = 0; ///< the count at which the next watch is due
 
     // Resolved program: Table[row + column of the symbol] for each state's
     // row. A column per symbol code, or, for programs so large that such rows

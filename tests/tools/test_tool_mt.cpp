@@ -109,11 +109,34 @@ TEST_F(ToolMT, TextsThatDoNotParse)
     }
 }
 
-TEST_F(ToolMT, TapeException)
+TEST_F(ToolMT, TapeExceptionShowsTheMachineAtTheFailingCommand)
 {
-    const Outcome got = Tool("mt run " + Program("far.mt", "aQ1->XE0") + " --head 20000");
-    EXPECT_EQ(got.code, 3);
-    EXPECT_EQ(got.out, "exception: Обращение к несуществующей позиции ленты\n");
+    // The command has entered its next state; the head has not moved and the
+    // command is not counted.
+    const std::string walk = Program("walk.mt", "aQ1->aR2\r\naQ2->aR3\r\naQ3->aL4\r\naQ4->aR5\r\naQ5->XR1");
+    for (const char* plain : {"", " --plain"}) {
+        const Outcome got = Tool("mt run " + walk + " --head 17000" + plain);
+        EXPECT_EQ(got.code, 3) << plain;
+        EXPECT_EQ(got.out, "cycles: 4\nstate: 1\nhead: 17002\nbounds: 17000 17000\ntape: a\n"
+                           "exception: Обращение к несуществующей позиции ленты\n")
+            << plain;
+    }
+}
+
+TEST_F(ToolMT, PlainRunGivesTheSameReport)
+{
+    const std::string increment = Program("inc.mt", "1Q1->1R1\r\naQ1->1E0\r\n");
+    const std::string bounce = Program("bounce.mt", "aQ1->1R2\r\n1Q1->1R2\r\naQ2->aL1\r\n1Q2->1L1\r\n");
+    const std::string endless = Program("loop.mt", "aQ1->1R1");
+    for (const std::string& arguments :
+         {increment + " --tape 1111111111111111", bounce + " --tape 111 --limit 100000", endless + " --limit 20000"}) {
+        const Outcome fast = Tool("mt run " + arguments);
+        const Outcome plain = Tool("mt run " + arguments + " --plain");
+        EXPECT_EQ(plain.code, fast.code) << arguments;
+        EXPECT_EQ(plain.out, fast.out) << arguments;
+    }
+    EXPECT_EQ(Tool("mt run " + bounce + " --plain --tape 111 --limit 100000").out,
+              Report("14 Нерациональное решение или зацикливание", 100001, 2, 1, 0, 2, "111"));
 }
 
 TEST_F(ToolMT, UsageAndFileErrors)

@@ -208,6 +208,24 @@ TEST(Ex03Check, LoopingAnswerStopsAtTheCycleLimit)
     }
 }
 
+TEST(Ex03Check, LoopingAnswersFailAtTheExactCountOfTheLargestLimit)
+{
+    // The machine's shortcuts reach the count the plain machine would reach
+    // after 2147483648 commands.
+    const TEx03Data data = Task({Set(0, "111", "1111"), Set(0, "1", "11")});
+    for (const std::string_view program : {
+             "aQ1->1R2\r\n1Q1->1R2\r\naQ2->aL1\r\n1Q2->1L1\r\n",             // back and forth
+             "1Q1->1R1\r\naQ1->aR1\r\n",                                     // off over the blank
+             "1Q1->1R1\r\naQ1->aR2\r\naQ2->aR3\r\naQ3->aL4\r\naQ4->aR1\r\n", // the same, stepping back now and then
+         }) {
+        const TCheckVerdict verdict = Check(data, program);
+        ASSERT_EQ(verdict.Sets.size(), 1u) << program;
+        EXPECT_EQ(verdict.Sets[0].ResultCode, mtCycleLimitExceeded) << program;
+        EXPECT_EQ(verdict.Sets[0].Cycles, 2147483648) << program;
+        EXPECT_FALSE(verdict.Solved) << program;
+    }
+}
+
 TEST(Ex03Check, RunFailuresStopTheCheck)
 {
     const TEx03Data data = Task({Set(100, "1", "11"), Set(100, "", "1"), Set(100, "1", "11")});

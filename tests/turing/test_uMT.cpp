@@ -2,10 +2,13 @@
 
 #include "base/uErrors.h"
 #include "base/uText.h"
+#include "fuzz/mtDifferential.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <limits>
+#include <memory>
 #include <random>
 
 namespace nerrik {
@@ -559,6 +562,159 @@ TEST(MTProcessor, ResolvedTableMatchesTheScanOnRandomPrograms)
         ASSERT_EQ(p.Tape().RightBound(), scan.tape.RightBound()) << round;
         ASSERT_EQ(TapeText(p.Tape()), TapeText(scan.tape)) << round;
     }
+}
+
+// ---------------------------------------------------------------- acceleration
+
+TEST(MTAccelerated, MatchesThePlainMachineCallByCall)
+{
+    std::mt19937 random(2026);
+    for (int round = 0; round < 3000; ++round) {
+        std::string input(256, '\0');
+        for (char& c : input)
+            c = static_cast<char>(random());
+        const std::string difference = mtdiff::RunCase(input);
+        ASSERT_TRUE(difference.empty()) << "round " << round << ": " << difference;
+    }
+}
+
+/// Runs a program on a tape through the plain and the accelerated machine
+/// and expects the same of both; gives the accelerated one.
+std::unique_ptr<TMTProcessor> RunBoth(const TMTProgram& program, const std::string& cells, std::int32_t head,
+                                      std::int64_t limit)
+{
+    auto fast = std::make_unique<TMTProcessor>();
+    TMTProcessor plain;
+    plain.SetAccelerated(false);
+    for (TMTProcessor* p : {fast.get(), &plain}) {
+        p->LoadProgram(program);
+        for (std::size_t i = 0; i < cells.size(); ++i)
+            p->Tape().Write(std::int32_t(i), cells[i] == 'a' ? kMTBlank : cells[i]);
+        p->Tape().SetHeadPosition(head);
+        p->Run(limit, 0);
+    }
+    EXPECT_EQ(mtdiff::Observe(*fast, true, false), mtdiff::Observe(plain, true, false));
+    EXPECT_EQ(fast->Tape().StoredCells(), plain.Tape().StoredCells());
+    return fast;
+}
+
+TEST(MTAccelerated, ProgramsStudentsWrite)
+{
+    const TMTProgram addition = {Cmd(1, '1', '1', 1, 1), Cmd(1, 0, '1', 1, 2), Cmd(2, '1', '1', 1, 2),
+                                 Cmd(2, 0, 0, 0, 3), Cmd(3, '1', 0, 2, 0)};
+    // Marks a one, walks to the end of the copy and adds a one there, walks
+    // back to the mark and restores it; halts at the gap.
+    const TMTProgram copy = {Cmd(1, '1', 'X', 1, 2), Cmd(1, 0, 0, 2, 0),    Cmd(2, '1', '1', 1, 2), Cmd(2, 0, 0, 1, 3),
+                             Cmd(3, '1', '1', 1, 3), Cmd(3, 0, '1', 0, 4),  Cmd(4, '1', '1', 0, 4), Cmd(4, 0, 0, 0, 5),
+                             Cmd(5, '1', '1', 0, 5), Cmd(5, 'X', '1', 1, 1)};
+    struct Case {
+        const char* name;
+        const TMTProgram* program;
+        std::string cells;
+        std::int64_t cycles;
+        std::string written;
+    };
+    const Case cases[] = {
+        {"addition", &addition, std::string(3000, '1') + "a" + std::string(2000, '1'), 5003, std::string(5000, '1')},
+        {"copy", &copy, std::string(300, '1'), 180901, std::string(300, '1') + "a" + std::string(300, '1')},
+    };
+    for (const Case& c : cases) {
+        const auto p = RunBoth(*c.program, c.cells, 0, 0);
+        EXPECT_EQ(p->ErrorCode(), mtSuccess) << c.name;
+        EXPECT_EQ(p->CycleCount(), c.cycles) << c.name;
+        std::string written(p->Tape().StoredCells());
+        written = written.substr(written.find_first_not_of('\0'));
+        written.erase(written.find_last_not_of('\0') + 1);
+        std::replace(written.begin(), written.end(), '\0', 'a');
+        EXPECT_EQ(written, c.written) << c.name;
+    }
+}
+
+TEST(MTAccelerated, CounterHaltsAtTheMarkAfterEveryNumber)
+{
+    const TMTProgram counter = {Cmd(1, '0', '0', 1, 1), Cmd(1, '1', '1', 1, 1), Cmd(1, 0, 0, 0, 2),
+                                Cmd(2, '1', '0', 0, 2), Cmd(2, '0', '1', 1, 1), Cmd(2, 0, '1', 1, 1),
+                                Cmd(2, '#', '#', 2, 0)};
+    // Twelve bits of room: the number runs through 0..4095 and the carry out
+    // of 4095 stops at the mark.
+    const auto p = RunBoth(counter, "#" + std::string(12, '0'), 1, 0);
+    EXPECT_EQ(p->ErrorCode(), mtSuccess);
+    EXPECT_EQ(p->State(), 0);
+    EXPECT_EQ(p->Tape().HeadPosition(), 0);
+    EXPECT_EQ(p->Tape().Read(1), '0');
+    EXPECT_EQ(p->Tape().Read(12), '0');
+}
+
+TEST(MTAccelerated, MachinesThatNeverHalt)
+{
+    struct Case {
+        const char* name;
+        TMTProgram program;
+        std::int32_t head; // after limit + 1 commands
+        std::int32_t right;
+        std::int64_t storage;
+    };
+    const Case cases[] = {
+        {"between two cells",
+         {Cmd(1, 0, '1', 1, 2), Cmd(1, '1', '1', 1, 2), Cmd(2, 0, 0, 0, 1), Cmd(2, '1', '1', 0, 1)},
+         1,
+         3,
+         1024},
+        {"off over the blank", {Cmd(1, '1', '1', 1, 1), Cmd(1, 0, 0, 1, 1)}, 1000001, 3, 1024},
+        {"two forward, one back",
+         {Cmd(1, '1', '1', 1, 1), Cmd(1, 0, 0, 1, 2), Cmd(2, 0, 0, 0, 3), Cmd(2, '1', '1', 0, 3), Cmd(3, 0, 0, 1, 4),
+          Cmd(3, '1', '1', 1, 4), Cmd(4, 0, 0, 1, 1)},
+         500003,
+         3,
+         1024},
+        {"ones for ever", {Cmd(1, '1', '1', 1, 1), Cmd(1, 0, '1', 1, 1)}, 1000001, 1000000, 1001472},
+    };
+    for (const Case& c : cases) {
+        const auto p = RunBoth(c.program, "1111", 0, 1000000);
+        EXPECT_EQ(p->ErrorCode(), mtCycleLimitExceeded) << c.name;
+        EXPECT_EQ(p->CycleCount(), 1000001) << c.name;
+        EXPECT_EQ(p->Tape().HeadPosition(), c.head) << c.name;
+        EXPECT_EQ(p->Tape().RightBound(), c.right) << c.name;
+        EXPECT_EQ(p->Tape().StorageSize(), c.storage) << c.name;
+    }
+}
+
+TEST(MTAccelerated, RunningOffIntoTheBlankIsDecidedAtOnce)
+{
+    // A billion commands the plain machine would step through one by one.
+    TMTProcessor p;
+    p.LoadProgram({Cmd(1, 0, 0, 1, 2), Cmd(2, 0, 0, 1, 3), Cmd(3, 0, 0, 0, 1)});
+    p.Tape().Write(-5, 'X');
+    EXPECT_FALSE(p.Run(1000000000, 0));
+    EXPECT_EQ(p.ErrorCode(), mtCycleLimitExceeded);
+    EXPECT_EQ(p.CycleCount(), 1000000001);
+    // Three commands take the head one cell to the right.
+    EXPECT_EQ(p.State(), 3);
+    EXPECT_EQ(p.Tape().HeadPosition(), 333333335);
+    EXPECT_EQ(p.Tape().LeftBound(), -5);
+    EXPECT_EQ(p.Tape().RightBound(), 0);
+    EXPECT_EQ(p.Tape().StorageSize(), 1024);
+}
+
+TEST(MTAccelerated, CountStopsAtItsLargestValue)
+{
+    // Without limit or budget a machine that never halts runs to the end of
+    // the count and stops there, still running.
+    const std::int64_t max = std::numeric_limits<std::int64_t>::max();
+    TMTProcessor p;
+    p.LoadProgram({Cmd(1, 0, '1', 1, 2), Cmd(1, '1', '1', 1, 2), Cmd(2, 0, 0, 0, 1), Cmd(2, '1', '1', 0, 1)});
+    EXPECT_TRUE(p.Run(0, 0));
+    EXPECT_TRUE(p.Running());
+    EXPECT_EQ(p.CycleCount(), max);
+    EXPECT_EQ(p.State(), 2);
+    EXPECT_EQ(p.Tape().HeadPosition(), 1);
+    EXPECT_TRUE(p.Run(0, 0));
+    EXPECT_EQ(p.CycleCount(), max);
+    // A limit just below the end is exceeded by the last command.
+    p.LoadProgram(p.Commands());
+    EXPECT_FALSE(p.Run(max - 1, 0));
+    EXPECT_EQ(p.ErrorCode(), mtCycleLimitExceeded);
+    EXPECT_EQ(p.CycleCount(), max);
 }
 
 } // namespace
