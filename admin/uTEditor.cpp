@@ -60,18 +60,22 @@ std::string DurationText(std::int32_t Seconds)
 
 std::int32_t DurationSeconds(std::string_view Text)
 {
-    const auto number = [&](std::size_t from) {
-        if (Text.size() < from + 2)
+    // A test of 100 minutes or more shows its minutes in more than two
+    // characters; read up to the colon, so that choosing it again keeps it.
+    const std::size_t colon = Text.find(':');
+    const std::size_t digits = colon != std::string_view::npos && colon > 2 && colon <= 8 ? colon : 2;
+    const auto number = [&](std::size_t from, std::size_t count) {
+        if (Text.size() < from + count)
             return 0;
         std::int32_t value = 0;
-        for (std::size_t i = from; i < from + 2; ++i) {
+        for (std::size_t i = from; i < from + count; ++i) {
             if (Text[i] < '0' || Text[i] > '9')
                 return 0;
             value = value * 10 + (Text[i] - '0');
         }
         return value;
     };
-    return number(0) * 60 + number(3);
+    return number(0, digits) * 60 + number(digits + 1, 2);
 }
 
 const std::vector<std::string>& StandardDurations()

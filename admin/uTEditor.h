@@ -50,8 +50,9 @@ TVariantState VariantState(const TDBTest& Test, std::int32_t Variant);
 
 /// "10:00" for 600 seconds.
 std::string DurationText(std::int32_t Seconds);
-/// The seconds of a duration's text: minutes from its first two characters,
-/// seconds from the fourth and fifth; a part that is not a number counts 0.
+/// The seconds of a duration's text: minutes from its first two characters
+/// (or all before the colon, for 100 minutes or more), seconds from the two
+/// after the colon; a part that is not a number counts 0.
 std::int32_t DurationSeconds(std::string_view Text);
 /// The standard durations of the list, in order.
 const std::vector<std::string>& StandardDurations();

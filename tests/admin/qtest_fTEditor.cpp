@@ -441,6 +441,16 @@ void TestTEditor::parametersAndTheirTexts()
     form.Memo1->insertPlainText(QStringLiteral("\nвторая строка"));
     QCOMPARE(ToQString(db.Tests()[0].Description), QStringLiteral("Старое описание! вторая строка"));
     QCOMPARE(db.Tests()[0].Time, 660);
+
+    // A test of 100 minutes or more, its own item chosen again, keeps its time.
+    db.SetTestInfo("Долгий"_cp, 6000, odd);
+    form.ListBox1->setCurrentRow(1);
+    form.ListBox1->setCurrentRow(0);
+    QCOMPARE(form.ComboBox1->itemText(0), QStringLiteral("100:00"));
+    QVERIFY(Choose(form.ComboBox1, 1));
+    QCOMPARE(db.Tests()[0].Time, 300);
+    QVERIFY(Choose(form.ComboBox1, 0));
+    QCOMPARE(db.Tests()[0].Time, 6000);
 }
 
 void TestTEditor::dragsMoveAndCopyWithTheirBars()

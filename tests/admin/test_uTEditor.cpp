@@ -103,8 +103,10 @@ TEST(TestEditorRules, DurationTextVariantStatesAndStalePrices)
     EXPECT_EQ(DurationText(600), "10:00");
     EXPECT_EQ(DurationText(661), "11:01");
     EXPECT_EQ(DurationText(4500), "75:00");
+    EXPECT_EQ(DurationSeconds(DurationText(7425)), 7425); // a long test chosen again keeps its time
     for (auto [text, seconds] :
-         {std::pair{"10:00", 600}, {"11:01", 661}, {"0x:30", 30}, {"12:?5", 720}, {"9", 0}, {"", 0}})
+         {std::pair{"10:00", 600}, {"11:01", 661}, {"0x:30", 30}, {"12:?5", 720}, {"9", 0}, {"", 0},
+          {"100:00", 6000}, {"123:45", 7425}, {"1x0:30", 30}})
         EXPECT_EQ(DurationSeconds(text), seconds) << text;
     EXPECT_EQ(StandardDurations().size(), 21u);
 
