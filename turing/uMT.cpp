@@ -764,6 +764,12 @@ template <bool Direct> void TMTProcessor::ChainLoop(std::int64_t Stop, std::int6
             head = tape.Head;
             left = tape.Left;
             right = tape.Right;
+            // An unobserved tape that grows is watched at once for a stretch
+            // that grows it for ever.
+            if (IsTapeUnobserved) {
+                Pause = std::min(Pause, cycles + 1);
+                end = std::min(Stop, Pause);
+            }
         }
         head += entry.Delta;
         row = entry.NextRow;
