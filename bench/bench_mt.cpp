@@ -252,11 +252,14 @@ BENCHMARK(BM_BusyBeaver6InChunks)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)
 // Looping answers as a check meets them under the limit 2147483647, on ten
 // sets of which the first already fails: stepping back and forth between two
 // cells; running off to the right over the blank; stepping on over the
-// blank two cells forward and one back for ever.
+// blank two cells forward and one back for ever; writing ones into fresh
+// tape for ever, which the plain machine follows by storing more than two
+// billion cells.
 const char* const kLoopingAnswers[] = {
     "aQ1->1R2\r\n1Q1->1R2\r\naQ2->aL1\r\n1Q2->1L1\r\n",
     "1Q1->1R1\r\naQ1->aR1\r\n",
     "1Q1->1R1\r\naQ1->aR2\r\n1Q2->1R2\r\naQ2->aR3\r\naQ3->aL4\r\naQ4->aR5\r\naQ5->aR2\r\n",
+    "1Q1->1R1\r\naQ1->1R1\r\n",
 };
 
 void BM_LoopingAnswerCheck(benchmark::State& state)
@@ -295,9 +298,11 @@ BENCHMARK(BM_LoopingAnswerCheck)
     ->Args({0, 1})
     ->Args({1, 1})
     ->Args({2, 1})
+    ->Args({3, 1})
     ->Args({0, 0})
     ->Args({1, 0})
     ->Args({2, 0})
+    ->Args({3, 0})
     ->Unit(benchmark::kMicrosecond)
     ->Iterations(1);
 

@@ -39,13 +39,21 @@ private:
     std::size_t Next = 0;
 };
 
+/// What a caller that does not look at the tape can observe of a processor after a call.
+inline std::string ObserveRun(const TMTProcessor& P, bool Returned, bool Raised)
+{
+    std::ostringstream out;
+    out << "returned " << Returned << " raised " << Raised << " code " << P.ErrorCode() << " state " << P.State()
+        << " cycles " << P.CycleCount() << " running " << P.Running();
+    return out.str();
+}
+
 /// What a caller can observe of a processor after a call.
 inline std::string Observe(const TMTProcessor& P, bool Returned, bool Raised)
 {
     const TMTTape& tape = P.Tape();
     std::ostringstream out;
-    out << "returned " << Returned << " raised " << Raised << " code " << P.ErrorCode() << " state " << P.State()
-        << " cycles " << P.CycleCount() << " running " << P.Running() << " head " << tape.HeadPosition() << " bounds "
+    out << ObserveRun(P, Returned, Raised) << " head " << tape.HeadPosition() << " bounds "
         << tape.LeftBound() << ".." << tape.RightBound() << " storage " << tape.StorageOrigin() << "+"
         << tape.StorageSize() << " cells " << std::hash<std::string_view>{}(tape.StoredCells());
     return out.str();
@@ -120,16 +128,21 @@ inline void PrepareTapes(TBytes& In, TMTTape& A, TMTTape& B)
 }
 
 /// Runs one case; gives the first difference, or nothing when there is none.
-/// Every call is bounded, so the case stays short.
+/// Every call is bounded, so the case stays short. A third processor runs
+/// with its tape unobserved and is compared on all but the tape; whenever it
+/// is idle it takes the plain machine's tape, which a new run starts on.
 inline std::string RunCase(std::string_view Input)
 {
     TBytes in(Input);
     TMTProcessor plain;
     TMTProcessor fast;
+    TMTProcessor unobserved;
     plain.SetAccelerated(false);
+    unobserved.SetTapeUnobserved(true);
     const TMTProgram program = RandomProgram(in);
     plain.LoadProgram(program);
     fast.LoadProgram(program);
+    unobserved.LoadProgram(program);
     PrepareTapes(in, plain.Tape(), fast.Tape());
     static constexpr std::int64_t kLimits[] = {1, 2, 7, 100, 1000, 5000, 20000, 150000};
     const std::uint32_t calls = 1 + in.Below(8);
@@ -139,13 +152,17 @@ inline std::string RunCase(std::string_view Input)
         std::int64_t budget = in.Below(4) == 0 ? 0 : 1 + in.Below(in.Below(2) == 0 ? 10 : 20000);
         if (limit == 0 && budget == 0)
             budget = 1000;
-        for (TMTProcessor* p : {&plain, &fast})
+        for (TMTProcessor* p : {&plain, &fast, &unobserved})
             if (kind == 7)
                 p->Stop();
+        if (!unobserved.Running())
+            unobserved.Tape() = plain.Tape();
         bool plainRaised = false;
         bool fastRaised = false;
+        bool unobservedRaised = false;
         bool plainReturned = false;
         bool fastReturned = false;
+        bool unobservedReturned = false;
         try {
             plainReturned = kind == 6 ? plain.Step() : plain.Run(limit, budget);
         } catch (const EMTException&) {
@@ -156,12 +173,19 @@ inline std::string RunCase(std::string_view Input)
         } catch (const EMTException&) {
             fastRaised = true;
         }
+        try {
+            unobservedReturned = kind == 6 ? unobserved.Step() : unobserved.Run(limit, budget);
+        } catch (const EMTException&) {
+            unobservedRaised = true;
+        }
         const std::string a = Observe(plain, plainReturned, plainRaised);
         const std::string b = Observe(fast, fastReturned, fastRaised);
-        if (a != b || plain.Tape().StoredCells() != fast.Tape().StoredCells()) {
+        const std::string c = ObserveRun(unobserved, unobservedReturned, unobservedRaised);
+        if (a != b || plain.Tape().StoredCells() != fast.Tape().StoredCells() ||
+            ObserveRun(plain, plainReturned, plainRaised) != c) {
             std::ostringstream out;
             out << "call " << call << (kind == 6 ? " Step()" : " Run(") << limit << ", " << budget << ")\n plain: " << a
-                << "\n fast:  " << b;
+                << "\n fast:  " << b << "\n unobserved: " << c;
             return out.str();
         }
     }

@@ -132,6 +132,9 @@ TCheckVerdict CheckEx03(const TBlob& TaskData, const TBlob& Answer)
         return verdict;
     }
     verdict.ProgramLoaded = true;
+    // Only a clean halt's tape is read: an answer that writes into fresh tape
+    // for ever fails at once instead of growing the tape to the cycle limit.
+    processor.SetTapeUnobserved(true);
     TMTTape& tape = processor.Tape();
     CheckSets<EMTException>(
         verdict, processor, data.Sets, kEx03NoCycleLimit,

@@ -180,6 +180,20 @@ struct TCells {
         return Limit;
     }
 
+    // Whether every cell from Index on, up or down, is blank; Bound is the
+    // last cell that way that may hold a symbol.
+    bool BlankFrom(std::int64_t Index, bool Up, std::int64_t Bound) const
+    {
+        if (Up) {
+            const std::int64_t from = std::max<std::int64_t>(Index, 0);
+            const std::int64_t n = std::min(Size, Bound + 1) - from;
+            return n <= 0 || CountEqual(Data + from, n, kMTBlank, true) == n;
+        }
+        const std::int64_t from = std::min(Index, Size - 1);
+        const std::int64_t n = from - std::max<std::int64_t>(Bound, 0) + 1;
+        return n <= 0 || CountEqual(Data + from, n, kMTBlank, false) == n;
+    }
+
     // Fills Periods repetitions of the D cells of Pattern from Start on, as far as stored.
     void FillRepeated(std::int64_t Start, std::int64_t Periods, const char* Pattern, std::int64_t D)
     {
@@ -412,6 +426,7 @@ TMTProcessor::TMTProcessor()
 bool TMTProcessor::LoadProgram(TMTProgram Commands)
 {
     IsRunning = false;
+    IsEndless = false;
     Code = mtSuccess;
     Cycles = 0;
     Program = std::move(Commands);
@@ -533,6 +548,7 @@ bool TMTProcessor::Start()
     CurrentState = 1;
     Cycles = 0;
     IsRunning = true;
+    IsEndless = false;
     ProbeGap = kFirstProbeGap;
     NextProbe = kFirstProbeGap;
     return true;
@@ -556,7 +572,9 @@ bool TMTProcessor::Run(std::int64_t CycleLimit, std::int64_t MaxSteps)
     // count is already beyond the limit.
     const std::int64_t overLimit = limit == kNoLimit ? kNoLimit : std::max(limit + 1, Cycles + 1);
     const std::int64_t stop = std::min(end, overLimit);
-    if (IsAccelerated) {
+    if (IsEndless) {
+        RunEndless(stop);
+    } else if (IsAccelerated) {
         if (DirectColumns)
             RunAccelerated<true>(stop);
         else
@@ -642,7 +660,12 @@ template <bool Direct> void TMTProcessor::RunAccelerated(std::int64_t Stop)
         ChainLoop<Direct>(Stop, NextProbe);
         if (!IsRunning || Cycles < NextProbe)
             break;
-        ProbeGap = Probe<Direct>(Stop) ? kGapAfterRepeat : std::min(2 * ProbeGap + kGapAfterRepeat, kMaxProbeGap);
+        const bool repeated = Probe<Direct>(Stop);
+        if (IsEndless) {
+            RunEndless(Stop);
+            return;
+        }
+        ProbeGap = repeated ? kGapAfterRepeat : std::min(2 * ProbeGap + kGapAfterRepeat, kMaxProbeGap);
         NextProbe = kNoLimit - Cycles < ProbeGap ? kNoLimit : Cycles + ProbeGap;
     }
 }
@@ -741,6 +764,12 @@ template <bool Direct> void TMTProcessor::ChainLoop(std::int64_t Stop, std::int6
             head = tape.Head;
             left = tape.Left;
             right = tape.Right;
+            // An unobserved tape that grows is watched at once for a stretch
+            // that grows it for ever.
+            if (IsTapeUnobserved) {
+                Pause = std::min(Pause, cycles + 1);
+                end = std::min(Stop, Pause);
+            }
         }
         head += entry.Delta;
         row = entry.NextRow;
@@ -759,13 +788,18 @@ template <bool Direct> void TMTProcessor::ChainLoop(std::int64_t Stop, std::int6
 // ahead repeat with the period of the shift; each repetition leaves the
 // first Shift cells of the stretch's result behind it and the last
 // repetition the whole result. A stretch that stays put repeats forever.
+// With the tape unobserved, the watch grows the storage as a plain step
+// would, and a moving stretch that writes non-blank symbols and has only
+// blank tape ahead repeats for ever: each repetition finds the cells it reads
+// as the one before did, and writes no further beyond the storage than the
+// stretch reaches, so it never halts and never raises.
 template <bool Direct> bool TMTProcessor::Probe(std::int64_t Stop)
 {
     const TEntry* table = Table.data();
     const std::uint16_t* column = SymbolColumn.data();
     TMTTape& tape = MachineTape;
     TCells view{tape.Buffer.data() + tape.Front, tape.Size};
-    const std::int64_t h0 = tape.Head;
+    std::int64_t h0 = tape.Head;
     const std::int64_t t0 = Cycles;
     const std::int32_t row0 = RowOf(CurrentState);
     std::int64_t head = h0;
@@ -778,6 +812,7 @@ template <bool Direct> bool TMTProcessor::Probe(std::int64_t Stop)
     // (index offset + kProbeSteps), and the cells written non-blank, wLo..wHi.
     std::array<char, 2 * kProbeSteps + 1> seen;
     std::array<char, 2 * kProbeSteps + 1> result;
+    std::array<std::int32_t, kProbeSteps> rows; ///< the row at each step of the watch
     std::int64_t lo = 0;
     std::int64_t hi = -1;
     std::int64_t wLo = std::numeric_limits<std::int64_t>::max();
@@ -788,13 +823,33 @@ template <bool Direct> bool TMTProcessor::Probe(std::int64_t Stop)
     const std::int64_t steps = std::min<std::int64_t>(kProbeSteps, 32 + ProbeGap / 4);
     for (std::int64_t i = 0; i < steps && cycles < Stop; ++i) {
         const std::int64_t offset = head - h0;
-        const bool stored = view.Stored(head);
+        bool stored = view.Stored(head);
         const char symbol = stored ? view.Data[head] : kMTBlank;
         const unsigned char code = static_cast<unsigned char>(symbol);
         const TEntry entry = table[row + (Direct ? code : column[code])];
-        // Ends of the run and growth of the storage are the plain loop's.
-        if (!Executes(entry.Outcome) || (!stored && entry.WriteSymbol != kMTBlank))
+        // Ends of the run are the plain loop's, and so is growth of the
+        // storage, but for an unobserved tape, which grows here as a plain
+        // step grows it, so that the watch goes on into fresh tape.
+        if (!Executes(entry.Outcome))
             break;
+        if (!stored && entry.WriteSymbol != kMTBlank) {
+            if (!IsTapeUnobserved)
+                break;
+            tape.Head = head;
+            tape.Left = left;
+            tape.Right = right;
+            Cycles = cycles;
+            CurrentState = StateOf(entry.NextRow, CurrentState);
+            const std::int64_t origin = tape.Origin;
+            tape.WriteAtHead(entry.WriteSymbol);
+            h0 += origin - tape.Origin;
+            head = tape.Head;
+            left = tape.Left;
+            right = tape.Right;
+            view = TCells{tape.Buffer.data() + tape.Front, tape.Size};
+            stored = true;
+        }
+        rows[static_cast<std::size_t>(i)] = row;
         // A cell read for the first time still holds what it held.
         const bool first = hi < lo || offset < lo || offset > hi;
         if (first) {
@@ -827,6 +882,14 @@ template <bool Direct> bool TMTProcessor::Probe(std::int64_t Stop)
             same = view.At(h0 + shift + o) == seen[static_cast<std::size_t>(o + kProbeSteps)];
         if (!same)
             continue;
+        if (IsTapeUnobserved && shift != 0 && wLo <= wHi &&
+            (shift > 0 ? view.BlankFrom(h0 + hi + 1, true, right) : view.BlankFrom(h0 + lo - 1, false, left))) {
+            IsEndless = true;
+            EndlessBase = t0;
+            EndlessRows.assign(rows.begin(), rows.begin() + (cycles - t0));
+            found = true;
+            break;
+        }
         const std::int64_t before = cycles;
         const std::int64_t period = cycles - t0;
         std::int64_t n = (Stop - cycles) / period;
@@ -873,6 +936,13 @@ template <bool Direct> bool TMTProcessor::Probe(std::int64_t Stop)
     return found;
 }
 
+void TMTProcessor::RunEndless(std::int64_t Stop)
+{
+    Cycles = std::max(Cycles, Stop);
+    const auto period = static_cast<std::int64_t>(EndlessRows.size());
+    CurrentState = StateOf(EndlessRows[static_cast<std::size_t>((Cycles - EndlessBase) % period)], CurrentState);
+}
+
 bool TMTProcessor::Step()
 {
     Code = mtSuccess;
@@ -882,6 +952,10 @@ bool TMTProcessor::Step()
     }
     if (!IsRunning)
         return Start();
+    if (IsEndless) {
+        RunEndless(Cycles + 1);
+        return true;
+    }
     if (CurrentState != 0) {
         const TEntry& entry = Table[static_cast<std::size_t>(RowOf(CurrentState)) +
                                     SymbolColumn[static_cast<unsigned char>(MachineTape.ReadAtHead())]];

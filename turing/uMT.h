@@ -125,6 +125,15 @@ private:
 /// is what the plain step-by-step machine gives; whatever a shortcut cannot
 /// vouch for (growth of the storage, the tape's exception, the end of the
 /// budget) is left to plain steps.
+///
+/// With the tape unobserved (`SetTapeUnobserved`, for checks that read only
+/// the count and the code of a run that fails), a stretch that repeats into
+/// blank tape for ever while writing non-blank symbols is taken as what it
+/// is: a machine that never halts and never raises, since each repetition
+/// writes within the stretch's reach of the storage's end. Such a run goes
+/// straight to the end of every budget from then on, with the count, state,
+/// code and running flag of the plain machine; the tape is left as it was
+/// then and is not exact until the next run starts.
 class TMTProcessor {
 public:
     TMTProcessor();
@@ -149,6 +158,10 @@ public:
     /// Switches the shortcuts of `Run` on (the default) or off, for comparison.
     void SetAccelerated(bool On);
     bool Accelerated() const { return IsAccelerated; }
+
+    /// Lets accelerated runs leave the tape inexact behind a stretch that
+    /// provably repeats for ever (see above); off by default.
+    void SetTapeUnobserved(bool On) { IsTapeUnobserved = On; }
 
     std::string ErrorText() const { return MTErrorText(Code); }
 
@@ -187,6 +200,9 @@ private:
     /// Steps on for a while watching for a repeating stretch, and repeats it
     /// when found; true when one was found.
     template <bool Direct> bool Probe(std::int64_t Stop);
+    /// Takes a run known to repeat for ever to `Stop`: the count, and the
+    /// state the repeating stretch is in there.
+    void RunEndless(std::int64_t Stop);
 
     TMTTape MachineTape;
     TMTProgram Program;
@@ -197,6 +213,11 @@ private:
     bool IsAccelerated = true;
     std::int64_t ProbeGap = 0;  ///< plain steps from one watch for a repetition to the next
     std::int64_t NextProbe = 0; ///< the count at which the next watch is due
+    bool IsTapeUnobserved = false;
+    // A run that repeats for ever: the rows of its stretch, the first at count EndlessBase.
+    bool IsEndless = false;
+    std::int64_t EndlessBase = 0;
+    std::vector<std::int32_t> EndlessRows;
 
     // Resolved program: Table[row + column of the symbol] for each state's
     // row. A column per symbol code, or, for programs so large that such rows

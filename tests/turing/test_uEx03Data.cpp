@@ -1,4 +1,5 @@
 #include "turing/uEx03Data.h"
+#include "turing/uMTTable.h"
 
 #include "base/uErrors.h"
 #include "base/uText.h"
@@ -217,6 +218,9 @@ TEST(Ex03Check, LoopingAnswersFailAtTheExactCountOfTheLargestLimit)
              "aQ1->1R2\r\n1Q1->1R2\r\naQ2->aL1\r\n1Q2->1L1\r\n",             // back and forth
              "1Q1->1R1\r\naQ1->aR1\r\n",                                     // off over the blank
              "1Q1->1R1\r\naQ1->aR2\r\naQ2->aR3\r\naQ3->aL4\r\naQ4->aR1\r\n", // the same, stepping back now and then
+             "1Q1->1R1\r\naQ1->1R1\r\n",                                     // ones into fresh tape for ever
+             "1Q1->1L1\r\naQ1->1L1\r\n",                                     // the same to the left
+             "1Q1->1R1\r\naQ1->1R2\r\naQ2->XR1\r\n",                        // 1X for ever, two states
          }) {
         const TCheckVerdict verdict = Check(data, program);
         ASSERT_EQ(verdict.Sets.size(), 1u) << program;
@@ -224,6 +228,46 @@ TEST(Ex03Check, LoopingAnswersFailAtTheExactCountOfTheLargestLimit)
         EXPECT_EQ(verdict.Sets[0].Cycles, 2147483648) << program;
         EXPECT_FALSE(verdict.Solved) << program;
     }
+}
+
+TEST(Ex03Check, AnswersWritingIntoFreshTapeGetThePlainMachinesVerdict)
+{
+    // The check does not keep the tape of a run that never halts; what it
+    // reports is what the plain machine reports, at every limit, and answers
+    // that only look alike still halt with their exact tape.
+    struct Case {
+        std::string_view program;
+        std::string input;
+        std::int32_t head;
+    };
+    const Case cases[] = {
+        {"1Q1->1R1\r\naQ1->1R1\r\n", "111", 0},
+        {"1Q1->1L1\r\naQ1->1L1\r\n", "111", 2},
+        {"1Q1->1R1\r\naQ1->1R2\r\naQ2->XR1\r\n", "1", 0},
+        {"aQ1->1R2\r\naQ2->XR1\r\nZQ1->ZE0\r\nZQ2->ZE0\r\n", std::string(3000, B) + "Z", 0},
+        {"aQ1->1L2\r\naQ2->XL1\r\nZQ1->ZE0\r\nZQ2->ZE0\r\n", "Z" + std::string(2999, B), 2999},
+    };
+    for (const Case& c : cases)
+        for (const std::int32_t limit : {1, 2, 1023, 1024, 1025, 2999, 3000, 3001, 5000}) {
+            const std::int32_t head = c.head;
+            TMTProcessor plain;
+            plain.SetAccelerated(false);
+            TMTProgram commands;
+            ASSERT_TRUE(ParseAnswerProgram(c.program, commands));
+            plain.LoadProgram(commands);
+            for (std::size_t i = 0; i < c.input.size(); ++i)
+                plain.Tape().Write(std::int32_t(i), c.input[i]);
+            plain.Tape().SetHeadPosition(head);
+            const bool halted = plain.Run(limit, 0);
+            const std::string written = WrittenCells(plain.Tape());
+
+            const TCheckVerdict verdict = Check(Task({Set(limit, c.input, written, head), Set(limit, "", "")}), c.program);
+            ASSERT_EQ(verdict.Sets.size(), halted ? 2u : 1u) << c.program << " " << limit;
+            EXPECT_EQ(verdict.Sets[0].Outcome, halted ? TSetVerdict::Passed : TSetVerdict::RunFailed)
+                << c.program << " " << limit;
+            EXPECT_EQ(verdict.Sets[0].ResultCode, plain.ErrorCode()) << c.program << " " << limit;
+            EXPECT_EQ(verdict.Sets[0].Cycles, plain.CycleCount()) << c.program << " " << limit;
+        }
 }
 
 TEST(Ex03Check, RunFailuresStopTheCheck)

@@ -717,5 +717,153 @@ TEST(MTAccelerated, CountStopsAtItsLargestValue)
     EXPECT_EQ(p.CycleCount(), max);
 }
 
+// What a check reads of a run: everything but the tape.
+std::string Outcome(const TMTProcessor& p, bool returned, bool raised)
+{
+    return "returned " + std::to_string(returned) + " raised " + std::to_string(raised) + " code " +
+           std::to_string(p.ErrorCode()) + " state " + std::to_string(p.State()) + " cycles " +
+           std::to_string(p.CycleCount()) + " running " + std::to_string(p.Running());
+}
+
+struct TGrowingCase {
+    const char* name;
+    TMTProgram program;
+    std::string cells; // from position 0, 'a' the blank
+    std::int32_t head;
+};
+
+// Machines that write into fresh tape for ever, and some that look alike but halt or raise.
+const std::vector<TGrowingCase>& GrowingCases()
+{
+    static const std::vector<TGrowingCase> cases = {
+        {"ones to the right", {Cmd(1, '1', '1', 1, 1), Cmd(1, 0, '1', 1, 1)}, "111", 0},
+        {"ones to the left", {Cmd(1, '1', '1', 0, 1), Cmd(1, 0, '1', 0, 1)}, "111", 2},
+        {"1X to the right, one step back in four",
+         {Cmd(1, '1', '1', 1, 1), Cmd(1, 0, '1', 1, 2), Cmd(2, 0, 'X', 0, 3), Cmd(3, '1', '1', 1, 4),
+          Cmd(4, 'X', 'X', 1, 1)},
+         "11",
+         0},
+        {"every other cell to the left", {Cmd(1, '1', '1', 0, 1), Cmd(1, 0, '1', 0, 2), Cmd(2, 0, 0, 0, 1)}, "1", 0},
+        {"write, stay, overwrite, move",
+         {Cmd(1, '1', '1', 1, 1), Cmd(1, 0, '1', 2, 2), Cmd(2, '1', 'X', 1, 1)},
+         "1",
+         0},
+        {"on from far out in the blank", {Cmd(1, 0, 0, 1, 2), Cmd(2, 0, 'Y', 1, 1)}, "", 3000},
+        // Two states take turns, so that the run is not crossed in one go.
+        {"towards a mark it halts at",
+         {Cmd(1, 0, '1', 1, 2), Cmd(2, 0, 'X', 1, 1), Cmd(1, 'Z', 'Z', 2, 0), Cmd(2, 'Z', 'Z', 2, 0)},
+         std::string(3000, 'a') + "Z",
+         0},
+        {"towards a mark to the left it halts at",
+         {Cmd(1, 0, '1', 0, 2), Cmd(2, 0, 'X', 0, 1), Cmd(1, 'Z', 'Z', 2, 0), Cmd(2, 'Z', 'Z', 2, 0)},
+         "Z" + std::string(3000, 'a'),
+         3000},
+        {"over a pattern up to a mark, then on for ever",
+         {Cmd(1, 0, '1', 1, 2), Cmd(1, '1', '1', 1, 2), Cmd(2, 0, 'X', 1, 1), Cmd(2, '1', 'X', 1, 1),
+          Cmd(1, 'Z', 'Z', 1, 1)},
+         [] {
+             std::string cells;
+             for (int i = 0; i < 1500; ++i)
+                 cells += "1a";
+             return cells + "Z";
+         }(),
+         0},
+        {"beyond the reach of the storage", {Cmd(1, 0, '1', 1, 1)}, "", 20000},
+    };
+    return cases;
+}
+
+TEST(MTUnobserved, GrowingForEverMatchesThePlainCountAndStateCallByCall)
+{
+    // Whole runs under limits around the growth steps, then runs in chunks
+    // mixed with traced steps: every call ends where the plain one does.
+    for (const TGrowingCase& c : GrowingCases()) {
+        for (const std::int64_t limit : {1, 2, 3, 4, 5, 1021, 1024, 1025, 2049, 3003, 6007, 20000}) {
+            TMTProcessor plain;
+            TMTProcessor unobserved;
+            plain.SetAccelerated(false);
+            unobserved.SetTapeUnobserved(true);
+            for (TMTProcessor* p : {&plain, &unobserved}) {
+                p->LoadProgram(c.program);
+                for (std::size_t i = 0; i < c.cells.size(); ++i)
+                    p->Tape().Write(std::int32_t(i), c.cells[i] == 'a' ? kMTBlank : c.cells[i]);
+                p->Tape().SetHeadPosition(c.head);
+            }
+            static constexpr std::int64_t kBudgets[] = {0, 1, 7, 0, 333, 2, 5000, 0};
+            const bool chunked = limit == 20000;
+            for (std::size_t call = 0; call < (chunked ? 40 : 1); ++call) {
+                const std::int64_t budget = chunked ? kBudgets[call % 8] : 0;
+                std::string results[2];
+                for (int k = 0; k < 2; ++k) {
+                    TMTProcessor& p = k == 0 ? plain : unobserved;
+                    bool returned = false;
+                    bool raised = false;
+                    try {
+                        returned = budget == 0 && chunked ? p.Step() : p.Run(limit, budget);
+                    } catch (const EMTException&) {
+                        raised = true;
+                    }
+                    results[k] = Outcome(p, returned, raised);
+                }
+                ASSERT_EQ(results[1], results[0]) << c.name << ", limit " << limit << ", call " << call;
+                // A new run would start on the tape, which the unobserved one has not kept.
+                if (!plain.Running())
+                    break;
+            }
+        }
+    }
+}
+
+TEST(MTUnobserved, HaltingRunsKeepTheExactTape)
+{
+    for (const TGrowingCase& c : GrowingCases()) {
+        TMTProcessor plain;
+        TMTProcessor unobserved;
+        plain.SetAccelerated(false);
+        unobserved.SetTapeUnobserved(true);
+        for (TMTProcessor* p : {&plain, &unobserved}) {
+            p->LoadProgram(c.program);
+            for (std::size_t i = 0; i < c.cells.size(); ++i)
+                p->Tape().Write(std::int32_t(i), c.cells[i] == 'a' ? kMTBlank : c.cells[i]);
+            p->Tape().SetHeadPosition(c.head);
+            try {
+                p->Run(100000, 0);
+            } catch (const EMTException&) {
+            }
+        }
+        if (plain.ErrorCode() != mtSuccess)
+            continue;
+        EXPECT_EQ(mtdiff::Observe(unobserved, true, false), mtdiff::Observe(plain, true, false)) << c.name;
+        EXPECT_TRUE(unobserved.Tape().StoredCells() == plain.Tape().StoredCells()) << c.name;
+    }
+}
+
+TEST(MTUnobserved, GrowingForEverIsDecidedAtOnceWithoutGrowingTheTape)
+{
+    // The plain machine would store more than two billion cells first.
+    for (const TGrowingCase& c : GrowingCases()) {
+        if (c.name == std::string_view("ones to the right") || c.name == std::string_view("ones to the left")) {
+            TMTProcessor p;
+            p.SetTapeUnobserved(true);
+            p.LoadProgram(c.program);
+            p.Tape().Write(0, '1');
+            EXPECT_FALSE(p.Run(2147483647, 0)) << c.name;
+            EXPECT_EQ(p.ErrorCode(), mtCycleLimitExceeded) << c.name;
+            EXPECT_EQ(p.CycleCount(), 2147483648) << c.name;
+            EXPECT_EQ(p.State(), 1) << c.name;
+            EXPECT_LT(p.Tape().StorageSize(), 1 << 20) << c.name;
+        }
+    }
+    // Mid-stretch at the end of the budget: the state the stretch is in there.
+    TMTProcessor p;
+    p.SetTapeUnobserved(true);
+    p.LoadProgram(GrowingCases()[2].program);
+    EXPECT_TRUE(p.Run(0, 4000000001));
+    EXPECT_TRUE(p.Running());
+    EXPECT_EQ(p.State(), 2);
+    EXPECT_TRUE(p.Run(0, 1));
+    EXPECT_EQ(p.State(), 3);
+}
+
 } // namespace
 } // namespace nerrik
