@@ -62,7 +62,7 @@ void BM_TuringLoopingAnswer(benchmark::State& state)
 // Ten tasks, five of each machine, every answer looping in a shape students
 // write: a jump to itself, a counter that never meets its bound, a copy loop
 // that never ends; a Turing machine bouncing, running off over the blank,
-// stepping two forward and one back, standing still.
+// stepping two forward and one back, standing still, writing ones for ever.
 void BM_AnswerSheetOfLoopingPrograms(benchmark::State& state)
 {
     TEx02Data urm;
@@ -83,7 +83,7 @@ void BM_AnswerSheetOfLoopingPrograms(benchmark::State& state)
         "1Q1->1R1\r\naQ1->aR1\r\n",
         "1Q1->1R1\r\naQ1->aR2\r\naQ2->aR3\r\naQ3->aL4\r\naQ4->aR1\r\n",
         "1Q1->1E1\r\naQ1->aE1\r\n",
-        "1Q1->1L1\r\naQ1->aL1\r\n",
+        "1Q1->1R1\r\naQ1->1R1\r\n",
     };
     for (auto _ : state) {
         for (const char* answer : urmAnswers)
