@@ -1,5 +1,6 @@
 #include "turing/fEx03.h"
 
+#include "tasks/common/fTaskEdit.h"
 #include "tasks/common/uTaskData.h"
 #include "turing/fEx03C.h"
 #include "turing/fEx03T.h"
@@ -10,13 +11,7 @@ namespace nerrik {
 
 bool TEx03::Edit(std::int32_t VariantNumber, std::int32_t TaskNumber, const TBlob& OldData, TBlob& NewData)
 {
-    TEx03CForm form(Owner);
-    form.setWindowTitle(form.windowTitle() + QStringLiteral(" (В%1-%2)").arg(VariantNumber).arg(TaskNumber));
-    form.LoadTask(OldData);
-    if (form.exec() != QDialog::Accepted)
-        return false;
-    form.SaveTask(NewData);
-    return true;
+    return EditTask<TEx03CForm>(Owner, VariantNumber, TaskNumber, OldData, NewData);
 }
 
 std::int32_t TEx03::Solve(std::int32_t TaskNumber, const TBlob& TaskData, const TBlob& OldAnswer, TBlob& NewAnswer)

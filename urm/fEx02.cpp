@@ -1,5 +1,6 @@
 #include "urm/fEx02.h"
 
+#include "tasks/common/fTaskEdit.h"
 #include "tasks/common/uTaskData.h"
 #include "urm/fEx02C.h"
 #include "urm/fEx02T.h"
@@ -9,13 +10,7 @@ namespace nerrik {
 
 bool TEx02::Edit(std::int32_t VariantNumber, std::int32_t TaskNumber, const TBlob& OldData, TBlob& NewData)
 {
-    TEx02CForm form(Owner);
-    form.setWindowTitle(form.windowTitle() + QStringLiteral(" (В%1-%2)").arg(VariantNumber).arg(TaskNumber));
-    form.LoadTask(OldData);
-    if (form.exec() != QDialog::Accepted)
-        return false;
-    form.SaveTask(NewData);
-    return true;
+    return EditTask<TEx02CForm>(Owner, VariantNumber, TaskNumber, OldData, NewData);
 }
 
 std::int32_t TEx02::Solve(std::int32_t TaskNumber, const TBlob& TaskData, const TBlob& OldAnswer, TBlob& NewAnswer)

@@ -3,18 +3,13 @@
 #include "tasks/choice/fEx01C.h"
 #include "tasks/choice/fEx01T.h"
 #include "tasks/choice/uEx01Data.h"
+#include "tasks/common/fTaskEdit.h"
 
 namespace nerrik {
 
 bool TEx01::Edit(std::int32_t VariantNumber, std::int32_t TaskNumber, const TBlob& OldData, TBlob& NewData)
 {
-    TEx01CForm form(Owner);
-    form.setWindowTitle(form.windowTitle() + QStringLiteral(" (В%1-%2)").arg(VariantNumber).arg(TaskNumber));
-    form.LoadTask(OldData);
-    if (form.exec() != QDialog::Accepted)
-        return false;
-    form.SaveTask(NewData);
-    return true;
+    return EditTask<TEx01CForm>(Owner, VariantNumber, TaskNumber, OldData, NewData);
 }
 
 std::int32_t TEx01::Solve(std::int32_t TaskNumber, const TBlob& TaskData, const TBlob& OldAnswer, TBlob& NewAnswer)
