@@ -12,6 +12,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <filesystem>
+
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -116,6 +118,44 @@ inline void ReadText(const std::string& Dir)
                 DecodeDataFile(ReadDatabaseFile(Dir, names[i]), infos[i], settings.CheckSum, names[i])))
             throw std::runtime_error("empty text");
     }
+}
+
+/// Runs db_job, which sits beside the calling program, with the job and its
+/// argument, and gives the number it prints; ends the program, naming it,
+/// when the job fails.
+inline double RunJob(const char* program, const char* job, const std::string& argument)
+{
+    char self[4096];
+    const ssize_t length = ::readlink("/proc/self/exe", self, sizeof self - 1);
+    if (length <= 0) {
+        std::fprintf(stderr, "%s: cannot find itself\n", program);
+        std::exit(1);
+    }
+    self[length] = '\0';
+    const std::string path = std::filesystem::path(self).parent_path() / "db_job";
+    int pipe[2];
+    if (::pipe(pipe) != 0) {
+        std::fprintf(stderr, "%s: no pipe\n", program);
+        std::exit(1);
+    }
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::dup2(pipe[1], 1);
+        ::close(pipe[0]);
+        ::close(pipe[1]);
+        ::execl(path.c_str(), path.c_str(), job, argument.c_str(), static_cast<char*>(nullptr));
+        std::_Exit(127);
+    }
+    ::close(pipe[1]);
+    char output[64] = {};
+    const ssize_t got = child > 0 ? ::read(pipe[0], output, sizeof output - 1) : -1;
+    ::close(pipe[0]);
+    int status = 0;
+    if (got <= 0 || ::waitpid(child, &status, 0) != child || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+        std::fprintf(stderr, "%s: %s %s failed\n", program, path.c_str(), job);
+        std::exit(1);
+    }
+    return std::strtod(output, nullptr);
 }
 
 } // namespace nerrik::bench

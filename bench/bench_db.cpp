@@ -6,7 +6,6 @@
 #include "storage/uDataBase.h"
 
 #include <benchmark/benchmark.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -65,42 +64,10 @@ const TFolder& Files(bool compress)
     return folder;
 }
 
-// Runs db_job, which sits beside this program, on the files and gives the
-// time it took in seconds.
+// Runs db_job on the files and gives the time it took in seconds.
 double TimeJob(const char* job, const TFolder& folder)
 {
-    char self[4096];
-    const ssize_t length = ::readlink("/proc/self/exe", self, sizeof self - 1);
-    if (length <= 0) {
-        std::fprintf(stderr, "bench_db: cannot find itself\n");
-        std::exit(1);
-    }
-    self[length] = '\0';
-    const std::string program = fs::path(self).parent_path() / "db_job";
-    const std::string dir = folder.Dir();
-    int pipe[2];
-    if (::pipe(pipe) != 0) {
-        std::fprintf(stderr, "bench_db: no pipe\n");
-        std::exit(1);
-    }
-    const pid_t child = ::fork();
-    if (child == 0) {
-        ::dup2(pipe[1], 1);
-        ::close(pipe[0]);
-        ::close(pipe[1]);
-        ::execl(program.c_str(), program.c_str(), job, dir.c_str(), static_cast<char*>(nullptr));
-        std::_Exit(127);
-    }
-    ::close(pipe[1]);
-    char output[64] = {};
-    const ssize_t got = child > 0 ? ::read(pipe[0], output, sizeof output - 1) : -1;
-    ::close(pipe[0]);
-    int status = 0;
-    if (got <= 0 || ::waitpid(child, &status, 0) != child || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
-        std::fprintf(stderr, "bench_db: %s %s failed\n", program.c_str(), job);
-        std::exit(1);
-    }
-    return std::strtod(output, nullptr) / 1000.0;
+    return bench::RunJob("bench_db", job, folder.Dir()) / 1000.0;
 }
 
 // A load, timed against its yardstick: reading the text of both files as the

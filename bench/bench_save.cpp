@@ -5,18 +5,14 @@
 
 #include "base/uText.h"
 #include "bench/benchDataBase.h"
-#include "storage/cMain.h"
 #include "storage/uDataBase.h"
 #include "storage/uDataFile.h"
 
 #include <benchmark/benchmark.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
-#include <cstdio>
-#include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <string>
 
 namespace {
@@ -119,37 +115,19 @@ void BM_TestsSaveCompressed(benchmark::State& state)
 BENCHMARK(BM_TestsSaveCompressed)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 // Peak memory of one compression of the students text with the long chain,
-// measured in a child process whose peak before it is the text alone.
+// in a process of its own, beyond the text it reads.
 void BM_CodecMemory(benchmark::State& state)
 {
     const std::string text = Database(int(state.range(0))).StudentsText();
-    double ratio = 0;
-    for (auto _ : state) {
-        int fd[2];
-        if (::pipe(fd) != 0)
-            state.SkipWithError("pipe");
-        const pid_t child = ::fork();
-        if (child == 0) {
-            ::close(fd[0]);
-            rusage before{};
-            ::getrusage(RUSAGE_SELF, &before);
-            TDataFileInfo info;
-            EncodeDataFile(std::string_view(text), true, 65408, info, kStudentsFile);
-            rusage after{};
-            ::getrusage(RUSAGE_SELF, &after);
-            const long grown = after.ru_maxrss - before.ru_maxrss; // KB
-            if (::write(fd[1], &grown, sizeof grown) != sizeof grown)
-                std::_Exit(1);
-            std::_Exit(0);
-        }
-        ::close(fd[1]);
-        long grown = 0;
-        if (::read(fd[0], &grown, sizeof grown) != sizeof grown)
-            state.SkipWithError("child");
-        ::close(fd[0]);
-        ::waitpid(child, nullptr, 0);
-        ratio = double(grown) * 1024 / double(text.size());
+    const fs::path file = fs::temp_directory_path() / ("nerrik_bench_save_text_" + std::to_string(::getpid()));
+    {
+        std::ofstream out(file, std::ios::binary);
+        out << text;
     }
+    double ratio = 0;
+    for (auto _ : state)
+        ratio = bench::RunJob("bench_save", "memory", file.string()) * 1024 / double(text.size());
+    fs::remove(file);
     state.counters["peak / text"] = ratio;
 }
 BENCHMARK(BM_CodecMemory)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(1);

@@ -298,11 +298,16 @@ void Compress(const std::uint8_t* src, std::int32_t srcSize, TBitWriter& out)
 
     Finder->Reset(ParamMaxChain, ParamChainStep);
     Finder->Prepare(data, n, ParamMaxChain, ParamChainStep);
+    // The finder's threads stop with the pass however it ends.
+    struct TEndPass {
+        ~TEndPass() { Finder->Finish(true); }
+    } endPass;
     TCounter counter(data);
     // Room for a match every 6 bytes: growing would copy them all, while
     // room never used costs no memory.
     counter.matches.reserve(std::size_t(n) / 6);
     Parse(data, n, counter);
+    Finder->Finish();
     counter.lit[kEndSymbol] = 1;
 
     TEncoder encoder{out};

@@ -6,10 +6,13 @@
 #include "storage/cFormat.h"
 
 #include <array>
+#include <atomic>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <exception>
 #include <memory>
+#include <thread>
 #include <vector>
 
 namespace nerrik::cml {
@@ -23,23 +26,74 @@ bool WideWalkAvailable();
 /// Both walks find the same matches; tests compare them.
 void AllowWideWalk(bool allowed);
 
-/// Where rings are long, large texts have their matches found on this many
-/// threads, or on one per processor (up to four) when 0, the default. Every
-/// count finds the same matches; tests compare them.
+/// Where rings are long, matches are found on this many threads beside the
+/// parse, or when 0, the default, on one per processor (up to four) as far as
+/// the memory they take stays within the finder's share. Every count finds
+/// the same matches; tests compare them.
 void UseThreads(unsigned count);
 
-/// 16384 rings of input positions, one per 14-bit hash of two bytes. Each ring
-/// holds positions oldest to newest up to its newest index and grows by the
-/// chain step while the chain limit and the memory budget allow.
+/// The bookkeeping of 16384 rings of input positions, one per 14-bit hash of
+/// two bytes. Each ring holds positions oldest to newest up to its newest
+/// index and grows by the chain step while the chain limit and the memory
+/// budget allow.
 ///
 /// Rings of the initial size lie side by side in one block, a ring that grows
 /// moves to a block of its own. Until a ring wraps, its entry 0 stands empty;
 /// a flag says so rather than a mark in the entry, so that a pass touches the
 /// memory of the rings it uses and no other: a text uses a few hundred.
+struct TRings {
+    TRings(std::uint64_t budget, std::uint32_t initialCapacity, std::int32_t* slab);
+
+    // The ring's index that p now occupies. Growth is counted in inUse; a
+    // caller that knows the budget cannot run out this pass says so. A ring
+    // whose entries nobody reads is only counted, its memory left as it is.
+    std::uint32_t Insert(int b, std::int32_t p, std::uint32_t maxChain, std::uint32_t chainStep,
+                         std::uint64_t& inUse, bool budgetFree, bool kept)
+    {
+        std::uint32_t k = newest[b] + 1;
+        if (k == capacity[b]) {
+            if (capacity[b] < maxChain && (budgetFree || inUse < budget)) {
+                capacity[b] += chainStep;
+                inUse += 4 * std::uint64_t(chainStep);
+                if (kept)
+                    Reserve(b);
+            } else {
+                k = 0;
+                wrapped[b] = true;
+            }
+        }
+        if (kept)
+            ring[b][k] = p;
+        newest[b] = k;
+        return k;
+    }
+
+    /// Makes the memory of ring b as large as its capacity, keeping its entries.
+    void Reserve(int b);
+    /// Returns every grown ring's memory and sets the capacities back.
+    void CutBack();
+    void Free();
+
+    /// The oldest position of a ring that has wrapped.
+    std::int32_t Oldest(int b) const { return ring[b][newest[b] + 1 == capacity[b] ? 0 : newest[b] + 1]; }
+
+    static constexpr int kBuckets = 16384;
+    std::array<std::int32_t*, kBuckets> ring;
+    std::array<std::uint32_t, kBuckets> capacity;  // capacity in force
+    std::array<std::uint32_t, kBuckets> allocated; // entries actually allocated
+    std::array<std::uint32_t, kBuckets> newest;
+    std::array<bool, kBuckets> wrapped; // entry 0 holds a position
+    std::uint64_t budget;
+    std::uint32_t initialCapacity;
+    std::int32_t* slab; // the rings of the initial size
+};
+
+/// Gives the longest earlier match for each position of a pass.
 ///
 /// Small rings are walked entry by entry. Long ones are not: there a ring
-/// only says how far back its candidates reach, and a binary tree per pair
-/// of first bytes finds the longest of them (see TreeInsert).
+/// only says how far back its candidates reach, and binary trees of the
+/// positions find the longest of them (see TreeInsert), on threads of their
+/// own that run ahead of the parse.
 class TMatchFinder {
 public:
     TMatchFinder(std::uint64_t budget, std::uint32_t chainStep);
@@ -53,11 +107,15 @@ public:
 
     static int Hash(const std::uint8_t* d) { return ((d[0] & 127) << 7) ^ d[1]; }
 
-    /// Before a pass over data: where the rings are long, finds the match of
-    /// every position at once, on several threads when the text is large, and
-    /// fills the rings as the insertions of the pass would; Insert then has
-    /// nothing left to do.
+    /// Starts a pass over data: where the rings are long, the threads that
+    /// find the matches and fill the rings as the insertions of the pass
+    /// would; Insert then has nothing left to do. Finish ends the pass.
     void Prepare(const std::uint8_t* data, std::int32_t n, std::uint32_t maxChain, std::uint32_t chainStep);
+
+    /// Waits for the threads of the pass to fill the rings to its end; an
+    /// error of theirs is thrown here or by Search. With abandon, they stop
+    /// where they are, and the rings keep what they did.
+    void Finish(bool abandon = false);
 
     /// Every position with a following byte is inserted, in order, once; a
     /// search at p comes before p's insertion.
@@ -69,7 +127,7 @@ public:
         if (scanSlots_ == 0)
             return;
         const int b = Hash(data + p);
-        const std::uint32_t k = RingInsert(b, p, maxChain, chainStep, inUse_, false);
+        const std::uint32_t k = rings_.Insert(b, p, maxChain, chainStep, inUse_, false, true);
         std::uint64_t& prefix = prefixes_[std::size_t(b) * scanSlots_ + k];
         if (p + 8 <= n) {
             std::memcpy(&prefix, data + p, 8);
@@ -81,16 +139,21 @@ public:
 
     /// Longest match for p among the ring's candidates, the newest on a tie;
     /// length 1 when none. A length-2 match counts only at distance 1.
-    /// A caller that needs only a match longer than `beat` may pass it; then
-    /// any shorter result stands for "none".
+    /// Searches come in the order of their positions. A caller that needs
+    /// only a match longer than `beat` may pass it; then any shorter result
+    /// stands for "none".
     void Search(const std::uint8_t* data, std::int32_t n, std::int32_t p, int& bestLength, std::int32_t& bestPos,
-                int beat = 1) const;
+                int beat = 1);
 
 private:
-    static constexpr int kBuckets = 16384;
+    static constexpr int kBuckets = TRings::kBuckets;
     static constexpr std::uint32_t kScanSlots = 256;
     static constexpr std::uint32_t kTreeSlots = std::uint32_t(1) << 19; // more than the window
-    static constexpr std::int32_t kThreadedSize = 1 << 18;              // smaller texts take one thread
+    // Matches travel to the parse in chunks of positions, a few of them ahead.
+    static constexpr int kChunkBits = 15;
+    static constexpr std::int32_t kChunksAhead = 8;
+    // The threads together stay within this many bytes per byte of text.
+    static constexpr std::uint64_t kMemoryPerByte = 9;
 
     void PrepareScan(std::uint32_t maxChain, std::uint32_t chainStep);
     // Inline, so that Search takes them in: it runs for nearly every position.
@@ -98,66 +161,44 @@ private:
                            std::int32_t& bestPos, int beat) const;
     inline void RingSearch(const std::uint8_t* data, std::int32_t n, std::int32_t p, int& bestLength,
                            std::int32_t& bestPos) const;
-    struct TTrees;
-    std::uint32_t TreeInsert(TTrees& trees, const std::uint8_t* data, std::int32_t n, std::int32_t p, int b) const;
-    void FillTrees(TTrees& trees, const std::uint8_t* data, std::int32_t n, std::uint32_t maxChain,
-                   std::uint32_t chainStep, const std::uint8_t* owners, std::uint8_t self, bool budgetFree);
 
-    // The ring's index that p now occupies. Growth is counted in inUse; a
-    // caller that knows the budget cannot run out this pass says so.
-    std::uint32_t RingInsert(int b, std::int32_t p, std::uint32_t maxChain, std::uint32_t chainStep,
-                             std::uint64_t& inUse, bool budgetFree)
-    {
-        std::uint32_t k = newest_[b] + 1;
-        if (k == capacity_[b]) {
-            if (capacity_[b] < maxChain && (budgetFree || inUse < budget_)) {
-                Grow(b, chainStep, inUse);
-            } else {
-                k = 0;
-                wrapped_[b] = true;
-            }
-        }
-        rings_[b][k] = p;
-        newest_[b] = k;
-        return k;
-    }
+    struct THelper;
+    void Fill(THelper& helper);
+    static std::uint32_t Match(THelper& helper, const std::uint8_t* data, std::int32_t n, std::int32_t p, int b);
+    static std::uint32_t TreeInsert(THelper& helper, const std::uint8_t* data, std::int32_t n, std::int32_t p,
+                                    int b, std::int32_t lower);
+    // The chunks every thread has written, once chunk is among them.
+    std::int32_t WaitForChunk(std::int32_t chunk);
 
-    void Grow(int b, std::uint32_t chainStep, std::uint64_t& inUse)
-    {
-        const std::uint32_t wanted = capacity_[b] + chainStep;
-        if (wanted > allocated_[b]) {
-            const bool inSlab = allocated_[b] == initialCapacity_;
-            auto* bigger = static_cast<std::int32_t*>(inSlab ? std::malloc(sizeof(std::int32_t) * wanted)
-                                                             : std::realloc(rings_[b], sizeof(std::int32_t) * wanted));
-            if (bigger == nullptr)
-                Fail(kErrMemory);
-            if (inSlab)
-                std::memcpy(bigger, rings_[b], sizeof(std::int32_t) * capacity_[b]);
-            rings_[b] = bigger;
-            allocated_[b] = wanted;
-        }
-        capacity_[b] = wanted;
-        inUse += 4 * std::uint64_t(chainStep);
-    }
-
-    void Clear();
-
-    std::array<std::int32_t*, kBuckets> rings_;
-    std::array<std::uint32_t, kBuckets> capacity_;  // capacity in force
-    std::array<std::uint32_t, kBuckets> allocated_; // entries actually allocated
-    std::array<std::uint32_t, kBuckets> newest_;
-    std::array<bool, kBuckets> wrapped_; // entry 0 holds a position
-    std::int32_t* slab_;                 // the rings of the initial size
-    // Where the rings are long: the match of every position, found by
-    // Prepare; distance in bits 0..18, length - 1 in bits 19..28.
-    std::vector<std::uint32_t> matches_;
+    TRings rings_;
     std::unique_ptr<std::uint64_t[]> prefixes_; // beside the rings while they are walked directly
     std::uint32_t prefixSlots_ = 0;             // entries per ring in prefixes_
     std::uint32_t scanSlots_ = 0;               // the same while walking directly, else 0
-    std::uint64_t budget_;
     std::uint64_t inUse_ = 0;
-    std::uint32_t initialCapacity_;
     bool wide_ = false; // entries judged four at a time
+
+    // The pass of the trees: its threads, each with the buckets it owns, and
+    // the chunks of matches they hand to the parse (distance in bits 0..18,
+    // length - 1 in bits 19..28, 0 for none).
+    struct TPass {
+        const std::uint8_t* data = nullptr;
+        std::int32_t n = 0;
+        std::uint32_t maxChain = 0;
+        std::uint32_t chainStep = 0;
+        bool budgetFree = false;
+        int rootBits = 0;
+        std::vector<std::uint8_t> owners; // per bucket
+        std::vector<std::uint8_t> kept;   // per bucket: its entries are read
+        std::vector<std::uint32_t> matches;
+        std::atomic<std::int32_t> consumed{0}; // chunks before this one are read
+        std::atomic<bool> stop{false};
+        std::atomic<bool> failed{false};
+        std::int32_t current = -1; // the chunk of the last search
+        std::int32_t ready = 0;    // chunks every thread has written, as last seen
+    };
+    TPass pass_;
+    std::vector<std::unique_ptr<THelper>> helpers_;
+    std::vector<std::thread> threads_;
 };
 
 } // namespace nerrik::cml

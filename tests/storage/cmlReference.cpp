@@ -203,6 +203,11 @@ void RefFinder::Reset()
     }
 }
 
+void RefFinder::SetMaxChain(std::uint32_t maxChain)
+{
+    maxChain_ = std::min(maxChain, 65536 - step_);
+}
+
 void RefFinder::Insert(const Bytes& d, std::int32_t p)
 {
     auto& ring = rings_[Hash(d, p)];

@@ -47,6 +47,8 @@ public:
     RefFinder(std::uint64_t budget, std::uint32_t maxChain, std::uint32_t step);
 
     void Reset();
+    /// A new chain limit for the passes after, the rings staying as they are.
+    void SetMaxChain(std::uint32_t maxChain);
     void Insert(const Bytes& d, std::int32_t p);
     /// Longest match at p: (length, position); (1, -1) when none.
     std::pair<int, std::int32_t> Search(const Bytes& d, std::int32_t p) const;

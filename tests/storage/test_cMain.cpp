@@ -855,6 +855,30 @@ TEST(CmlCompress, ChoosesAsThePlainRingWalk)
         }
 }
 
+TEST(CmlCompress, RingsGrownByALongChainServeAShortOne)
+{
+    // Under the long chain most rings of this text grow once, to twice the
+    // step; a pass under the short chain then walks them at that size.
+    const Bytes text = RandomBytes(180000, 21, 32);
+    ASSERT_TRUE(Init(CML_MAXCHAIN | CML_CHAINSTEP, 0, 65408, 128));
+    const Bytes first = Compress(text);
+    ASSERT_TRUE(Init(CML_MAXCHAIN | CML_CHAINSTEP, 0, 128, 128));
+    const Bytes second = Compress(text);
+    CmlDone();
+    ExpectRoundTrip(text, second);
+    const std::uint64_t physical = std::uint64_t(sysconf(_SC_PHYS_PAGES)) * std::uint64_t(sysconf(_SC_PAGE_SIZE));
+    RefFinder finder(physical - physical / 4, 65408, 128);
+    const Parsed parsedFirst = ReadTokens(first);
+    EXPECT_TRUE(parsedFirst.tokens == RefParse(parsedFirst.data, finder, parsedFirst.header));
+    finder.SetMaxChain(128);
+    const Parsed parsedSecond = ReadTokens(second);
+    const std::vector<Token> expected = RefParse(parsedSecond.data, finder, parsedSecond.header);
+    EXPECT_TRUE(parsedSecond.tokens == expected);
+    RefFinder fresh(physical - physical / 4, 128, 128);
+    EXPECT_FALSE(RefParse(parsedSecond.data, fresh, parsedSecond.header) == expected)
+        << "the text does not tell grown rings from fresh ones";
+}
+
 TEST(CmlCompress, ThreadsOfTheFinderWriteOneStream)
 {
     const Bytes inputs[] = {StudentsShape(300000), Copies(), PeriodTwo()};
