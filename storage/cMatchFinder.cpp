@@ -387,8 +387,13 @@ void TMatchFinder::Prepare(const std::uint8_t* data, std::int32_t n, std::uint32
         helpers_.push_back(std::make_unique<THelper>(rings_));
         helpers_.back()->self = std::uint8_t(t);
     }
-    for (auto& helper : helpers_)
-        threads_.emplace_back([this, h = helper.get()] { Fill(*h); });
+    try {
+        for (auto& helper : helpers_)
+            threads_.emplace_back([this, h = helper.get()] { Fill(*h); });
+    } catch (...) {
+        Finish(true);
+        throw;
+    }
 }
 
 void TMatchFinder::Finish(bool abandon)
@@ -646,7 +651,9 @@ void TMatchFinder::ScanSearch(const std::uint8_t* data, std::int32_t n, std::int
         else if (walk(newest, 0))
             walk(std::int32_t(rings_.capacity[b]) - 1, newest + 1);
     }
-    if (scan.found < 0 && beat < 2 && scan.ring[newest] == p - 1 && scan.here[-1] == scan.here[0] &&
+    // An empty ring's entry 0 holds whatever its memory held before.
+    const bool any = newest != 0 || rings_.wrapped[b];
+    if (scan.found < 0 && beat < 2 && any && scan.ring[newest] == p - 1 && scan.here[-1] == scan.here[0] &&
         scan.here[0] == scan.here[1]) {
         scan.best = 2;
         scan.found = p - 1;
