@@ -6,8 +6,8 @@
 #include <bit>
 #include <cstdlib>
 #include <exception>
-#include <new>
 #include <limits>
+#include <new>
 #include <thread>
 
 #if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
@@ -30,7 +30,6 @@ unsigned Processors()
         return unsigned(CPU_COUNT(&set));
     return std::thread::hardware_concurrency();
 }
-
 
 int CommonLength(const std::uint8_t* a, const std::uint8_t* b, int from, int limit)
 {
@@ -227,6 +226,26 @@ std::uint32_t InitialCapacity(std::uint64_t budget, std::uint32_t chainStep)
     return std::uint32_t(std::min<std::uint64_t>(budget / 65536, chainStep));
 }
 
+// The thread of each bucket: by their number of positions, largest first,
+// each to the thread with the fewest so far.
+std::vector<std::uint8_t> Owners(const std::vector<std::uint32_t>& counts, unsigned threads)
+{
+    std::vector<std::uint8_t> owners(counts.size(), 0);
+    if (threads < 2)
+        return owners;
+    std::vector<std::size_t> order(counts.size());
+    for (std::size_t b = 0; b < order.size(); ++b)
+        order[b] = b;
+    std::sort(order.begin(), order.end(), [&](std::size_t x, std::size_t y) { return counts[x] > counts[y]; });
+    std::vector<std::uint64_t> load(threads, 0);
+    for (const std::size_t b : order) {
+        const auto least = std::size_t(std::min_element(load.begin(), load.end()) - load.begin());
+        owners[b] = std::uint8_t(least);
+        load[least] += counts[b];
+    }
+    return owners;
+}
+
 } // namespace
 
 TMatchFinder::TMatchFinder(std::uint64_t budget, std::uint32_t chainStep)
@@ -300,7 +319,7 @@ struct TMatchFinder::THelper {
     // the block of 256 that holds them, made when the pair first comes.
     std::vector<std::int32_t> blockOf;
     std::vector<std::int32_t> newest3;
-    std::uint64_t grown = 0; // ring memory added
+    std::uint64_t grown = 0;           // ring memory added
     std::atomic<std::int32_t> done{0}; // chunks written
     std::exception_ptr failure;
 };
@@ -349,45 +368,32 @@ void TMatchFinder::Prepare(const std::uint8_t* data, std::int32_t n, std::uint32
         }
 
     const std::int32_t chunks = (std::max(n - 1, 0) + (1 << kChunkBits) - 1) >> kChunkBits;
-    pass.matches.assign(chunks <= kChunksAhead ? std::size_t(std::max(n - 1, 0))
-                                               : std::size_t(kChunksAhead) << kChunkBits,
-                        0);
+    pass.matches.assign(
+        chunks <= kChunksAhead ? std::size_t(std::max(n - 1, 0)) : std::size_t(kChunksAhead) << kChunkBits, 0);
 
     unsigned threads = 1;
-    if (pass.budgetFree) {
-        if (ThreadCount != 0) {
-            threads = std::min(ThreadCount, 64u);
-        } else {
-            const std::uint64_t each = 8 * std::uint64_t(std::min<std::uint32_t>(kTreeSlots, std::bit_ceil(std::uint32_t(std::max(n, 1))))) +
-                                       4 * (std::uint64_t(kBuckets) << pass.rootBits) + 4 * 65536 + sizeof(TRings);
-            const std::uint64_t shared = 4 * pass.matches.size() + keptBytes +
-                                         1024 * std::uint64_t(std::count(pairs.begin(), pairs.end(), 1));
-            const std::uint64_t share = kMemoryPerByte * std::uint64_t(n);
-            const std::uint64_t fit = share > shared ? (share - shared) / each : 0;
-            threads = unsigned(std::clamp<std::uint64_t>(fit, 1, std::clamp(Processors(), 1u, 4u)));
-        }
+    if (pass.budgetFree && ThreadCount != 0) {
+        threads = std::min(ThreadCount, 64u);
+    } else if (pass.budgetFree) {
+        // As many threads as the processors allow and the finder's share of
+        // memory holds: each has its trees and its copy of the rings, while
+        // the chunks, the rings that keep entries and the blocks of newest
+        // positions are there once.
+        const std::uint64_t each =
+            8 * std::uint64_t(std::min<std::uint32_t>(kTreeSlots, std::bit_ceil(std::uint32_t(std::max(n, 1))))) +
+            4 * (std::uint64_t(kBuckets) << pass.rootBits) + 4 * 65536 + sizeof(TRings);
+        const std::uint64_t shared =
+            4 * pass.matches.size() + keptBytes + 1024 * std::uint64_t(std::count(pairs.begin(), pairs.end(), 1));
+        const std::uint64_t share = kMemoryPerByte * std::uint64_t(n);
+        const std::uint64_t fit = share > shared ? (share - shared) / each : 0;
+        threads = unsigned(std::clamp<std::uint64_t>(fit, 1, std::clamp(Processors(), 1u, 4u)));
     }
-    pass.owners.assign(kBuckets, 0);
-    if (threads > 1) {
-        // Buckets by their number of positions, largest first, each to the
-        // thread with the fewest so far.
-        std::vector<int> order(kBuckets);
-        for (int b = 0; b < kBuckets; ++b)
-            order[std::size_t(b)] = b;
-        std::sort(order.begin(), order.end(),
-                  [&](int x, int y) { return counts[std::size_t(x)] > counts[std::size_t(y)]; });
-        std::vector<std::uint64_t> load(threads, 0);
-        for (const int b : order) {
-            const auto least = std::size_t(std::min_element(load.begin(), load.end()) - load.begin());
-            pass.owners[std::size_t(b)] = std::uint8_t(least);
-            load[least] += counts[std::size_t(b)];
-        }
-    }
-    for (unsigned t = 0; t < threads; ++t) {
-        helpers_.push_back(std::make_unique<THelper>(rings_));
-        helpers_.back()->self = std::uint8_t(t);
-    }
+    pass.owners = Owners(counts, threads);
     try {
+        for (unsigned t = 0; t < threads; ++t) {
+            helpers_.push_back(std::make_unique<THelper>(rings_));
+            helpers_.back()->self = std::uint8_t(t);
+        }
         for (auto& helper : helpers_)
             threads_.emplace_back([this, h = helper.get()] { Fill(*h); });
     } catch (...) {
@@ -407,9 +413,13 @@ void TMatchFinder::Finish(bool abandon)
     for (auto& thread : threads_)
         thread.join();
     threads_.clear();
-    // Each bucket's ring as its owner left it; the others' copies of it are unchanged.
+    // Each bucket's ring as its owner left it; the others' copies of it, and
+    // the rings of an owner never made, are unchanged.
     for (int b = 0; b < kBuckets; ++b) {
-        const TRings& from = helpers_[pass_.owners[std::size_t(b)]]->rings;
+        const std::size_t owner = pass_.owners[std::size_t(b)];
+        if (owner >= helpers_.size())
+            continue;
+        const TRings& from = helpers_[owner]->rings;
         rings_.ring[b] = from.ring[b];
         rings_.capacity[b] = from.capacity[b];
         rings_.allocated[b] = from.allocated[b];
@@ -540,8 +550,8 @@ std::uint32_t TMatchFinder::Match(THelper& h, const std::uint8_t* data, std::int
 /// oldest, lie at the bottom and are cut off as the path meets them; one
 /// whose cut text equals p's is older than p and never wins again, so p takes
 /// its place.
-std::uint32_t TMatchFinder::TreeInsert(THelper& h, const std::uint8_t* data, std::int32_t n, std::int32_t p,
-                                       int b, std::int32_t lower)
+std::uint32_t TMatchFinder::TreeInsert(THelper& h, const std::uint8_t* data, std::int32_t n, std::int32_t p, int b,
+                                       std::int32_t lower)
 {
     const std::uint8_t* here = data + p;
     const int limit = int(std::min<std::int32_t>(kMaxMatch, n - p));
@@ -628,9 +638,12 @@ void TMatchFinder::ScanSearch(const std::uint8_t* data, std::int32_t n, std::int
                               std::int32_t& bestPos, int beat) const
 {
     const int b = Hash(data + p);
-    TScan scan{data,           data + p,
-               rings_.ring[b], prefixes_.get() + std::size_t(b) * scanSlots_,
-               p,         int(std::min<std::int32_t>(kMaxMatch, n - p)),
+    TScan scan{data,
+               data + p,
+               rings_.ring[b],
+               prefixes_.get() + std::size_t(b) * scanSlots_,
+               p,
+               int(std::min<std::int32_t>(kMaxMatch, n - p)),
                0};
     std::memcpy(&scan.head, scan.here, 8);
     // A match of 2 counts only at distance 1, that is from the newest

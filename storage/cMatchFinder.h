@@ -47,8 +47,8 @@ struct TRings {
     // The ring's index that p now occupies. Growth is counted in inUse; a
     // caller that knows the budget cannot run out this pass says so. A ring
     // whose entries nobody reads is only counted, its memory left as it is.
-    std::uint32_t Insert(int b, std::int32_t p, std::uint32_t maxChain, std::uint32_t chainStep,
-                         std::uint64_t& inUse, bool budgetFree, bool kept)
+    std::uint32_t Insert(int b, std::int32_t p, std::uint32_t maxChain, std::uint32_t chainStep, std::uint64_t& inUse,
+                         bool budgetFree, bool kept)
     {
         std::uint32_t k = newest[b] + 1;
         if (k == capacity[b]) {
@@ -165,8 +165,8 @@ private:
     struct THelper;
     void Fill(THelper& helper);
     static std::uint32_t Match(THelper& helper, const std::uint8_t* data, std::int32_t n, std::int32_t p, int b);
-    static std::uint32_t TreeInsert(THelper& helper, const std::uint8_t* data, std::int32_t n, std::int32_t p,
-                                    int b, std::int32_t lower);
+    static std::uint32_t TreeInsert(THelper& helper, const std::uint8_t* data, std::int32_t n, std::int32_t p, int b,
+                                    std::int32_t lower);
     // The chunks every thread has written, once chunk is among them.
     std::int32_t WaitForChunk(std::int32_t chunk);
 

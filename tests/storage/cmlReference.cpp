@@ -1,6 +1,5 @@
 #include "cmlReference.h"
 
-
 #include <algorithm>
 #include <limits>
 #include <map>
