@@ -38,26 +38,36 @@ public:
     /// alphabet without lengths gives a table on which every code is invalid.
     bool Build(const std::uint8_t* lengths, int count, int maxAllowed);
 
-    /// The entry for the code at the top of `bits` (64 bits, next bit first).
-    std::uint32_t Lookup(std::uint64_t bits) const
-    {
-        std::uint32_t e = entries_[std::size_t(bits >> (64 - root_))];
-        if (e & kSubTable) {
-            const int subBits = int(e >> 16) & 15;
-            e = entries_[(e & 0xFFFF) + std::size_t((bits << root_) >> (64 - subBits))];
-        }
-        return e;
-    }
+    /// The table as two plain values, for a loop that keeps them in registers.
+    struct TView {
+        const std::uint32_t* entries;
+        int root;
 
-    /// Reads one symbol; a code that leads to none fails.
-    std::uint32_t Decode(TBitReader& in) const
-    {
-        const std::uint32_t e = Lookup(in.Peek());
-        if (e & kInvalid)
-            Fail(kErrOther);
-        in.Skip(int(e >> 16) & 15);
-        return e & 0xFFFF;
-    }
+        /// The entry for the code at the top of `bits` (64 bits, next bit first).
+        std::uint32_t Lookup(std::uint64_t bits) const
+        {
+            std::uint32_t e = entries[std::size_t(bits >> (64 - root))];
+            if (e & kSubTable) {
+                const int subBits = int(e >> 16) & 15;
+                e = entries[(e & 0xFFFF) + std::size_t((bits << root) >> (64 - subBits))];
+            }
+            return e;
+        }
+
+        /// Reads one symbol; a code that leads to none fails.
+        std::uint32_t Decode(TBitReader& in) const
+        {
+            const std::uint32_t e = Lookup(in.Peek());
+            if (e & kInvalid)
+                Fail(kErrOther);
+            in.Skip(int(e >> 16) & 15);
+            return e & 0xFFFF;
+        }
+    };
+    TView View() const { return {entries_.data(), root_}; }
+
+    std::uint32_t Lookup(std::uint64_t bits) const { return View().Lookup(bits); }
+    std::uint32_t Decode(TBitReader& in) const { return View().Decode(in); }
 
 private:
     int root_ = 1;

@@ -50,7 +50,8 @@ void Fail(std::int32_t code)
 
 namespace {
 
-std::int32_t LastError = 0;
+// Each thread's own: decompressions may run on several threads at once.
+thread_local std::int32_t LastError = 0;
 
 // Runs one operation: the last error is 1 while it runs, 0 after success and
 // the failure's code otherwise. Nothing escapes to the caller.
@@ -326,8 +327,10 @@ void Compress(const std::uint8_t* src, std::int32_t srcSize, TBitWriter& out)
 // Decompression
 
 /// Decodes the data symbols into out[0..size); the number of bytes written.
-std::size_t DecodeData(TBitReader& in, const TDecodeTable& litTable, const TDecodeTable& distTable, std::uint8_t* out,
-                       std::size_t size)
+// The reader and the tables come as values: the bytes written through out
+// could otherwise be taken to change them, and be read again after each.
+std::size_t DecodeData(TBitReader in, const TDecodeTable::TView litTable, const TDecodeTable::TView distTable,
+                       std::uint8_t* out, std::size_t size)
 {
     std::uint8_t* const start = out;
     std::uint8_t* const end = out + size;
@@ -405,12 +408,12 @@ void Decompress(const std::uint8_t* src, std::int32_t srcSize, std::uint8_t* dst
 
     const auto size = std::size_t(dstSize);
     if (!runs) {
-        if (DecodeData(in, litTable, distTable, dst, size) != size)
+        if (DecodeData(in, litTable.View(), distTable.View(), dst, size) != size)
             Fail(kErrSize);
         return;
     }
     std::vector<std::uint8_t> intermediate(size);
-    const std::size_t produced = DecodeData(in, litTable, distTable, intermediate.data(), size);
+    const std::size_t produced = DecodeData(in, litTable.View(), distTable.View(), intermediate.data(), size);
     if (!RunDecode(intermediate.data(), produced, dst, size))
         Fail(kErrSize);
 }

@@ -1,9 +1,10 @@
 #pragma once
 
 // The database's own compression codec: dictionary compression with Huffman
-// coding in a stream format of its own. Process-wide state: not for use from
-// two threads at once. No operation throws; a failure gives false and leaves
-// its code for CmlLastError().
+// coding in a stream format of its own. Compression keeps process-wide state
+// and serves one thread at a time; decompression keeps none and may run on
+// several threads at once. No operation throws; a failure gives false and
+// leaves its code for CmlLastError() on the thread that called it.
 
 #include <cstdint>
 #include <functional>

@@ -224,9 +224,7 @@ private:
     TDBStudent& StudentOf(TUID StudentUID);
     std::int32_t TestIndexOf(TUID TestUID) const;
     void ReadSettingsFile();
-    /// Decoded, when given, is called once the codec is done with the file.
-    void ReadDataFile(std::string_view FileName, const TDataFileInfo& Info, std::int32_t& FileSize,
-                      const std::function<void()>& Decoded = {});
+    void ReadDataFile(std::string_view FileName, const TDataFileInfo& Info, std::int32_t& FileSize);
     void ReadDataText(std::string_view FileName, const TDataFileInfo& Info, TDataText Text);
     bool ReadSaved(TTextLines& Lines, const std::function<bool()>& Sound, bool Students);
     bool ReadSavedFile(std::string_view FileName, const TDataFileInfo& Info, std::int32_t& FileSize);

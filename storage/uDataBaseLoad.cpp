@@ -86,15 +86,11 @@ void TDataBase::ReadSettingsFile()
 
 // A data file read whole: a text as saved goes the one-pass way, any other
 // the general one.
-void TDataBase::ReadDataFile(std::string_view FileName, const TDataFileInfo& Info, std::int32_t& FileSize,
-                             const std::function<void()>& Decoded)
+void TDataBase::ReadDataFile(std::string_view FileName, const TDataFileInfo& Info, std::int32_t& FileSize)
 {
     std::string bytes = ReadDatabaseFile(Folder, FileName);
     FileSize = std::int32_t(bytes.size());
-    TDataText text(std::move(bytes), Info, false, FileName);
-    if (Decoded)
-        Decoded();
-    ReadDataText(FileName, Info, std::move(text));
+    ReadDataText(FileName, Info, TDataText(std::move(bytes), Info, false, FileName));
 }
 
 // A data file's text decoded unchecked: the text's own CRC, when asked for,
@@ -165,27 +161,21 @@ void TDataBase::ReadFiles()
     const TDataFileInfo students{Settings.StudentsSize, Settings.StudentsFileCrc, Settings.StudentsDataCrc};
     const TDataFileInfo tests{Settings.TestsSize, Settings.TestsFileCrc, Settings.TestsDataCrc};
     // A compressed Tests.dat is read and decoded on the other processor while
-    // Students.dat is taken in, once the codec, which serves one thread at a
-    // time, is done with Students.dat; its failures still come after those of
+    // Students.dat is taken in; its failures still come after those of
     // Students.dat.
     struct TRead {
         std::int32_t Size;
         TDataText Text;
     };
     std::future<TRead> testsRead;
-    const auto readTestsAside = [&] {
-        if (tests.FileCrc != tests.DataCrc && !testsRead.valid())
-            testsRead = Aside([folder = Folder, tests] {
-                std::string bytes = ReadDatabaseFile(folder, kTestsFile);
-                const auto size = std::int32_t(bytes.size());
-                return TRead{size, TDataText(std::move(bytes), tests, false, kTestsFile)};
-            });
-    };
-    // A plain Students.dat does not need the codec at all.
-    if (students.FileCrc == students.DataCrc)
-        readTestsAside();
+    if (tests.FileCrc != tests.DataCrc)
+        testsRead = Aside([folder = Folder, tests] {
+            std::string bytes = ReadDatabaseFile(folder, kTestsFile);
+            const auto size = std::int32_t(bytes.size());
+            return TRead{size, TDataText(std::move(bytes), tests, false, kTestsFile)};
+        });
     if (!ReadSavedFile(kStudentsFile, students, StudentsFileSize))
-        ReadDataFile(kStudentsFile, students, StudentsFileSize, readTestsAside);
+        ReadDataFile(kStudentsFile, students, StudentsFileSize);
 
     Status("Загрузка данных файла Tests.dat..."_cpv);
     if (testsRead.valid()) {

@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <random>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -511,6 +512,34 @@ TEST(CmlDecompress, TruncatedInputFailsWithCode8)
         const Bytes shorter(stream.begin(), stream.begin() + std::ptrdiff_t(cut));
         EXPECT_FALSE(Decompress(shorter, text.size(), out)) << cut;
         EXPECT_EQ(CmlLastError(), 8) << cut;
+    }
+}
+
+TEST(CmlDecompress, ThreadsDecodeAtOnceEachWithItsOwnError)
+{
+    // The load decodes Tests.dat on another thread while Students.dat is read.
+    const Bytes text = SampleText(400000);
+    const Bytes stream = CompressFresh(text);
+    const Bytes cut(stream.begin(), stream.begin() + std::ptrdiff_t(stream.size() / 2));
+    std::array<char, 4> sound{}, errors{}; // a byte each: written from the four threads
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 4; ++t)
+        threads.emplace_back([&, t] {
+            for (int round = 0; round < 20; ++round) {
+                Bytes out;
+                const bool whole = t % 2 == 0;
+                const bool ok = Decompress(whole ? stream : cut, text.size(), out);
+                sound[std::size_t(t)] = char(whole ? ok && out == text : !ok);
+                errors[std::size_t(t)] = char(CmlLastError() == (whole ? 0 : 8));
+                if (!sound[std::size_t(t)] || !errors[std::size_t(t)])
+                    return;
+            }
+        });
+    for (auto& thread : threads)
+        thread.join();
+    for (int t = 0; t < 4; ++t) {
+        EXPECT_TRUE(sound[std::size_t(t)]) << t;
+        EXPECT_TRUE(errors[std::size_t(t)]) << t;
     }
 }
 
