@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <random>
+#include <stdexcept>
 #include <string>
 #include <thread>
 #include <utility>
@@ -926,4 +927,30 @@ TEST(CmlCompress, ThreadsOfTheFinderWriteOneStream)
             EXPECT_TRUE(streams[0] == streams[2]);
             ExpectRoundTrip(input, streams[0]);
         }
+}
+
+TEST(CmlCompress, AnErrorInTheParseLeavesTheFinderReady)
+{
+    // The finder's threads run ahead of the parse; when the parse fails (here
+    // the caller's progress report throws), they stop where they are, and the
+    // next call on the same set-up starts from the rings they left (rings of
+    // 300 wrap here, so the threads have grown their memory).
+    const Bytes text = StudentsShape(600000);
+    int reports = 0;
+    TCmlParams params;
+    params.Flags = CML_PROGRESS | CML_MAXCHAIN | CML_CHAINSTEP;
+    params.MaxChain = 300;
+    params.ChainStep = 7;
+    params.OnProgress = [&](std::int32_t) {
+        if (++reports == 3)
+            throw std::runtime_error("stop");
+    };
+    ASSERT_TRUE(CmlInit(&params));
+    std::unique_ptr<std::uint8_t[]> dst;
+    std::int32_t size = -1;
+    EXPECT_FALSE(CmlCompress(text.data(), std::int32_t(text.size()), dst, size));
+    EXPECT_EQ(CmlLastError(), 1);
+    const Bytes stream = Compress(text);
+    CmlDone();
+    ExpectRoundTrip(text, stream);
 }
