@@ -326,15 +326,14 @@ void Compress(const std::uint8_t* src, std::int32_t srcSize, TBitWriter& out)
 // ---------------------------------------------------------------------------
 // Decompression
 
-/// Decodes the data symbols into out[0..size); the number of bytes written.
-// The reader and the tables come as values: the bytes written through out
-// could otherwise be taken to change them, and be read again after each.
-std::size_t DecodeData(TBitReader in, const TDecodeTable::TView litTable, const TDecodeTable::TView distTable,
-                       std::uint8_t* out, std::size_t size)
+// Decodes up to stop, a match reaching at most to end; more turns false at
+// the end symbol.
+[[gnu::always_inline]] inline void DecodePiece(TBitReader& in, const TDecodeTable::TView litTable,
+                                               const TDecodeTable::TView distTable, const std::uint8_t* const start,
+                                               std::uint8_t*& out, std::uint8_t* const stop,
+                                               std::uint8_t* const end, bool& more)
 {
-    std::uint8_t* const start = out;
-    std::uint8_t* const end = out + size;
-    while (out < end) {
+    while (out < stop) {
         in.Refill();
         const std::uint32_t symbol = litTable.Decode(in);
         if (symbol < 256) {
@@ -344,7 +343,8 @@ std::size_t DecodeData(TBitReader in, const TDecodeTable::TView litTable, const 
         }
         if (symbol == kEndSymbol) {
             in.Check();
-            break;
+            more = false;
+            return;
         }
         const auto& lengthRange = kLengthCodes[symbol - 257];
         std::size_t length = lengthRange.base + in.Take(lengthRange.extra);
@@ -370,10 +370,33 @@ std::size_t DecodeData(TBitReader in, const TDecodeTable::TView litTable, const 
             out += length;
         }
     }
+}
+
+// Written text is told in pieces of this size, so that a reader can follow
+// the decoding closely at a cost of few wake-ups.
+constexpr std::size_t kWrittenPiece = std::size_t(1) << 17;
+
+/// Decodes the data symbols into out[0..size); the number of bytes written.
+/// Written, when given, is told the bytes written so far after each piece.
+// The reader and the tables come as values: the bytes written through out
+// could otherwise be taken to change them, and be read again after each.
+std::size_t DecodeData(TBitReader in, const TDecodeTable::TView litTable, const TDecodeTable::TView distTable,
+                       std::uint8_t* out, std::size_t size, const TCmlWritten* written)
+{
+    std::uint8_t* const start = out;
+    std::uint8_t* const end = out + size;
+    bool more = true;
+    while (more && out < end) {
+        std::uint8_t* const stop = written ? out + std::min(kWrittenPiece, std::size_t(end - out)) : end;
+        DecodePiece(in, litTable, distTable, start, out, stop, end, more);
+        if (written)
+            (*written)(std::int32_t(out - start));
+    }
     return std::size_t(out - start);
 }
 
-void Decompress(const std::uint8_t* src, std::int32_t srcSize, std::uint8_t* dst, std::int32_t dstSize)
+void Decompress(const std::uint8_t* src, std::int32_t srcSize, std::uint8_t* dst, std::int32_t dstSize,
+                const TCmlWritten* written)
 {
     TBitReader in(src, std::size_t(srcSize));
     in.Refill();
@@ -408,14 +431,16 @@ void Decompress(const std::uint8_t* src, std::int32_t srcSize, std::uint8_t* dst
 
     const auto size = std::size_t(dstSize);
     if (!runs) {
-        if (DecodeData(in, litTable.View(), distTable.View(), dst, size) != size)
+        if (DecodeData(in, litTable.View(), distTable.View(), dst, size, written) != size)
             Fail(kErrSize);
         return;
     }
     std::vector<std::uint8_t> intermediate(size);
-    const std::size_t produced = DecodeData(in, litTable.View(), distTable.View(), intermediate.data(), size);
+    const std::size_t produced = DecodeData(in, litTable.View(), distTable.View(), intermediate.data(), size, nullptr);
     if (!RunDecode(intermediate.data(), produced, dst, size))
         Fail(kErrSize);
+    if (written)
+        (*written)(dstSize);
 }
 
 } // namespace
@@ -489,12 +514,13 @@ bool CmlCompress(const std::uint8_t* Src, std::int32_t SrcSize, std::unique_ptr<
     });
 }
 
-bool CmlDecompress(const std::uint8_t* Src, std::int32_t SrcSize, std::uint8_t* Dst, std::int32_t DstSize)
+bool CmlDecompress(const std::uint8_t* Src, std::int32_t SrcSize, std::uint8_t* Dst, std::int32_t DstSize,
+                   const TCmlWritten& Written)
 {
     return Guarded([&] {
         if (Src == nullptr || SrcSize <= 0 || Dst == nullptr || DstSize <= 0)
             Fail(kErrArgument);
-        Decompress(Src, SrcSize, Dst, DstSize);
+        Decompress(Src, SrcSize, Dst, DstSize, Written ? &Written : nullptr);
         return true;
     });
 }

@@ -33,8 +33,14 @@ void CmlDone();
 bool CmlCompress(const std::uint8_t* Src, std::int32_t SrcSize, std::unique_ptr<std::uint8_t[]>& Dst,
                  std::int32_t& DstSize);
 
-/// Expands a stream into exactly DstSize bytes at Dst.
-bool CmlDecompress(const std::uint8_t* Src, std::int32_t SrcSize, std::uint8_t* Dst, std::int32_t DstSize);
+/// Told how many bytes at the start of Dst are final, as they become so.
+using TCmlWritten = std::function<void(std::int32_t Written)>;
+
+/// Expands a stream into exactly DstSize bytes at Dst. Written, when given,
+/// hears of the text in pieces while the rest is decoded, from the thread that
+/// decodes; a damaged stream can still fail the call after some of them.
+bool CmlDecompress(const std::uint8_t* Src, std::int32_t SrcSize, std::uint8_t* Dst, std::int32_t DstSize,
+                   const TCmlWritten& Written = {});
 
 std::int32_t CmlLastError();
 

@@ -224,8 +224,12 @@ private:
     TDBStudent& StudentOf(TUID StudentUID);
     std::int32_t TestIndexOf(TUID TestUID) const;
     void ReadSettingsFile();
+    void ReadFile(std::string_view FileName, const TDataFileInfo& Info, std::optional<TDecodingText>& Decoding,
+                  std::int32_t& FileSize);
     void ReadDataFile(std::string_view FileName, const TDataFileInfo& Info, std::int32_t& FileSize);
-    void ReadDataText(std::string_view FileName, const TDataFileInfo& Info, TDataText Text);
+    void ReadDecodedFile(std::string_view FileName, const TDataFileInfo& Info, TDecodingText& Text,
+                         std::int32_t& FileSize);
+    void ParseText(std::string_view FileName, std::string Text);
     bool ReadSaved(TTextLines& Lines, const std::function<bool()>& Sound, bool Students);
     bool ReadSavedFile(std::string_view FileName, const TDataFileInfo& Info, std::int32_t& FileSize);
     bool ReadSavedStudents(TTextLines& Lines);

@@ -5,6 +5,7 @@
 #include "base/uClock.h"
 #include "base/uErrors.h"
 #include "base/uText.h"
+#include "storage/uCRC32.h"
 #include "storage/uDataBase.h"
 
 #include <future>
@@ -84,39 +85,58 @@ void TDataBase::ReadSettingsFile()
     Settings = DecodeSettings(ReadDatabaseFile(Folder, kSettingsFile));
 }
 
-// A data file read whole: a text as saved goes the one-pass way, any other
-// the general one.
+// A plain data file read whole: a text as saved goes the one-pass way, any
+// other the general one. The text's own CRC, when asked for, is taken on the
+// other processor beside the one-pass read, and a failure still comes before
+// anything the text says.
 void TDataBase::ReadDataFile(std::string_view FileName, const TDataFileInfo& Info, std::int32_t& FileSize)
 {
-    std::string bytes = ReadDatabaseFile(Folder, FileName);
-    FileSize = std::int32_t(bytes.size());
-    ReadDataText(FileName, Info, TDataText(std::move(bytes), Info, false, FileName));
-}
-
-// A data file's text decoded unchecked: the text's own CRC, when asked for,
-// is taken on the other processor beside the one-pass read, and a failure
-// still comes before anything the text says.
-void TDataBase::ReadDataText(std::string_view FileName, const TDataFileInfo& Info, TDataText Text)
-{
+    TDataText text(ReadDatabaseFile(Folder, FileName), Info, false, FileName);
+    FileSize = std::int32_t(text.View().size());
     std::future<bool> checked;
     if (Settings.CheckSum)
-        checked = Aside([&Text, crc = Info.DataCrc] { return Text.Sound(crc); });
+        checked = Aside([&text, crc = Info.DataCrc] { return text.Sound(crc); });
     std::optional<bool> sound;
     const auto soundText = [&] {
         if (!sound)
             sound = !checked.valid() || checked.get();
         return *sound;
     };
-    const bool students = FileName == kStudentsFile;
-    TTextLines lines(Text.View());
-    if (ReadSaved(lines, soundText, students))
+    TTextLines lines(text.View());
+    if (ReadSaved(lines, soundText, FileName == kStudentsFile))
         return;
     if (!soundText())
         TDataText::FailChecksum(FileName);
-    if (students)
-        ParseStudents(std::move(Text).Take(), FileName);
+    ParseText(FileName, std::move(text).Take());
+}
+
+// A compressed data file taken in as it is decoded: the one-pass way while
+// the text is as saved, the general one, on the whole text, otherwise. What
+// failed in the decoding comes before anything the text says.
+void TDataBase::ReadDecodedFile(std::string_view FileName, const TDataFileInfo& Info, TDecodingText& Text,
+                                std::int32_t& FileSize)
+{
+    {
+        TTextLines lines(Text);
+        const auto sound = [&] { return Text.Whole() && (!Settings.CheckSum || lines.Crc() == Info.DataCrc); };
+        if (ReadSaved(lines, sound, FileName == kStudentsFile)) {
+            FileSize = Text.FileSize();
+            return;
+        }
+    }
+    const std::string_view text = Text.Text();
+    FileSize = Text.FileSize();
+    if (Settings.CheckSum && Crc32Update(0, text.data(), std::uint32_t(text.size())) != Info.DataCrc)
+        TDataText::FailChecksum(FileName);
+    ParseText(FileName, std::string(text));
+}
+
+void TDataBase::ParseText(std::string_view FileName, std::string Text)
+{
+    if (FileName == kStudentsFile)
+        ParseStudents(std::move(Text), FileName);
     else
-        ParseTests(std::move(Text).Take(), FileName);
+        ParseTests(std::move(Text), FileName);
 }
 
 TLockWait TDataBase::LockWait()
@@ -160,31 +180,26 @@ void TDataBase::ReadFiles()
     Status("Загрузка данных файла Students.dat..."_cpv);
     const TDataFileInfo students{Settings.StudentsSize, Settings.StudentsFileCrc, Settings.StudentsDataCrc};
     const TDataFileInfo tests{Settings.TestsSize, Settings.TestsFileCrc, Settings.TestsDataCrc};
-    // A compressed Tests.dat is read and decoded on the other processor while
-    // Students.dat is taken in; its failures still come after those of
-    // Students.dat.
-    struct TRead {
-        std::int32_t Size;
-        TDataText Text;
-    };
-    std::future<TRead> testsRead;
+    // Compressed files are read and decoded each on a thread of its own from
+    // the start and taken in as their text comes; the failures of Tests.dat
+    // still come after those of Students.dat.
+    std::optional<TDecodingText> decoding[2];
+    if (students.FileCrc != students.DataCrc)
+        decoding[0].emplace(Folder, students, kStudentsFile);
     if (tests.FileCrc != tests.DataCrc)
-        testsRead = Aside([folder = Folder, tests] {
-            std::string bytes = ReadDatabaseFile(folder, kTestsFile);
-            const auto size = std::int32_t(bytes.size());
-            return TRead{size, TDataText(std::move(bytes), tests, false, kTestsFile)};
-        });
-    if (!ReadSavedFile(kStudentsFile, students, StudentsFileSize))
-        ReadDataFile(kStudentsFile, students, StudentsFileSize);
-
+        decoding[1].emplace(Folder, tests, kTestsFile);
+    ReadFile(kStudentsFile, students, decoding[0], StudentsFileSize);
     Status("Загрузка данных файла Tests.dat..."_cpv);
-    if (testsRead.valid()) {
-        TRead read = testsRead.get();
-        TestsFileSize = read.Size;
-        ReadDataText(kTestsFile, tests, std::move(read.Text));
-    } else if (!ReadSavedFile(kTestsFile, tests, TestsFileSize)) {
-        ReadDataFile(kTestsFile, tests, TestsFileSize);
-    }
+    ReadFile(kTestsFile, tests, decoding[1], TestsFileSize);
+}
+
+void TDataBase::ReadFile(std::string_view FileName, const TDataFileInfo& Info, std::optional<TDecodingText>& Decoding,
+                         std::int32_t& FileSize)
+{
+    if (Decoding)
+        ReadDecodedFile(FileName, Info, *Decoding, FileSize);
+    else if (!ReadSavedFile(FileName, Info, FileSize))
+        ReadDataFile(FileName, Info, FileSize);
 }
 
 void TDataBase::Load()

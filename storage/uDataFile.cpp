@@ -18,6 +18,7 @@
 #include <memory>
 #include <random>
 #include <set>
+#include <system_error>
 
 namespace nerrik {
 
@@ -317,22 +318,37 @@ std::string DecodeDataFile(std::string_view Bytes, const TDataFileInfo& Info, bo
     return DecodeDataFile(std::string(Bytes), Info, CheckSum, FileName);
 }
 
+namespace {
+
+// A compressed file's bytes checked and decoded into a buffer of its own.
+void DecodeStored(std::string_view bytes, const TDataFileInfo& info, std::string_view fileName,
+                  std::unique_ptr<char[]>& decoded, const TCmlWritten& written)
+{
+    if (Crc(bytes) != info.FileCrc)
+        FailChecksum(fileName);
+    if (info.Size > std::uint32_t(INT32_MAX) - 1024 || bytes.size() > std::size_t(INT32_MAX))
+        FailData(fileName);
+    // Left uninitialised: the codec writes what it produces, and a damaged
+    // size must not cost touching memory that is never used.
+    decoded.reset(new char[info.Size + 1024]);
+    if (!CmlDecompress(reinterpret_cast<const std::uint8_t*>(bytes.data()), std::int32_t(bytes.size()),
+                       reinterpret_cast<std::uint8_t*>(decoded.get()), std::int32_t(info.Size), written))
+        FailCodec();
+}
+
+constexpr std::uint64_t kDecodedBytes = (std::uint64_t(1) << 32) - 1;
+constexpr std::uint64_t kDecodingEnded = std::uint64_t(1) << 32;
+constexpr std::uint64_t kDecodedWhole = std::uint64_t(1) << 33;
+
+} // namespace
+
 TDataText::TDataText(std::string&& Bytes, const TDataFileInfo& Info, bool CheckSum, std::string_view FileName)
 {
     if (Info.FileCrc == Info.DataCrc) {
         Plain = std::move(Bytes);
     } else {
-        if (Crc(Bytes) != Info.FileCrc)
-            FailChecksum(FileName);
-        if (Info.Size > std::uint32_t(INT32_MAX) - 1024 || Bytes.size() > std::size_t(INT32_MAX))
-            FailData(FileName);
-        // Left uninitialised: the codec writes what it produces, and a damaged
-        // size must not cost touching memory that is never used.
-        Decoded.reset(new char[Info.Size + 1024]);
+        DecodeStored(Bytes, Info, FileName, Decoded, {});
         Size = Info.Size;
-        if (!CmlDecompress(reinterpret_cast<const std::uint8_t*>(Bytes.data()), std::int32_t(Bytes.size()),
-                           reinterpret_cast<std::uint8_t*>(Decoded.get()), std::int32_t(Info.Size)))
-            FailCodec();
     }
     if (CheckSum && !Sound(Info.DataCrc))
         FailChecksum(FileName);
@@ -365,6 +381,75 @@ std::string ReadDatabaseFile(const std::string& Dir, std::string_view FileName)
     return ReadWhole(Dir, FileName, FileName == kSettingsFile ? long(kSettingsSize) : -1);
 }
 
+TDecodingText::TDecodingText(std::string Dir, const TDataFileInfo& Info, std::string_view FileName,
+                             std::function<void(std::int32_t)> Piece)
+    : Dir(std::move(Dir)), Info(Info), FileName(FileName), Piece(std::move(Piece))
+{
+    try {
+        Worker = std::thread([this] { Run(); });
+    } catch (const std::system_error&) {
+        Deferred = true;
+    }
+}
+
+TDecodingText::~TDecodingText()
+{
+    if (Worker.joinable())
+        Worker.join();
+}
+
+void TDecodingText::Run() noexcept
+{
+    try {
+        const std::string bytes = ReadDatabaseFile(Dir, FileName);
+        Stored = std::int32_t(bytes.size());
+        DecodeStored(bytes, Info, FileName, Buffer, [this](std::int32_t written) {
+            if (Piece)
+                Piece(written);
+            Progress.store(std::uint64_t(written), std::memory_order_release);
+            Progress.notify_all();
+        });
+        End(kDecodedWhole);
+    } catch (...) {
+        Error = std::current_exception();
+        End(0);
+    }
+}
+
+void TDecodingText::End(std::uint64_t Flags) noexcept
+{
+    const std::uint64_t decoded = Progress.load(std::memory_order_relaxed) & kDecodedBytes;
+    Progress.store(decoded | kDecodingEnded | Flags, std::memory_order_release);
+    Progress.notify_all();
+}
+
+std::size_t TDecodingText::WaitBeyond(std::size_t Have)
+{
+    if (Deferred) {
+        Deferred = false;
+        Run();
+    }
+    std::uint64_t progress = Progress.load(std::memory_order_acquire);
+    while ((progress & kDecodedBytes) <= Have && !(progress & kDecodingEnded)) {
+        Progress.wait(progress, std::memory_order_acquire);
+        progress = Progress.load(std::memory_order_acquire);
+    }
+    return std::size_t(progress & kDecodedBytes);
+}
+
+bool TDecodingText::Whole()
+{
+    WaitBeyond(Info.Size);
+    return (Progress.load(std::memory_order_acquire) & kDecodedWhole) != 0;
+}
+
+std::string_view TDecodingText::Text()
+{
+    if (!Whole())
+        std::rethrow_exception(Error);
+    return {Buffer.get(), Info.Size};
+}
+
 TTextLines::TTextLines(std::string_view Text) : Pos(Text.data()), End(Text.data() + Text.size()) {}
 
 TTextLines::TTextLines(const std::string& Dir, std::string_view FileName, std::size_t Piece)
@@ -381,6 +466,8 @@ TTextLines::TTextLines(const std::string& Dir, std::string_view FileName, std::s
     Pos = End = Buffer.data();
 }
 
+TTextLines::TTextLines(TDecodingText& Text) : Feed(&Text), Size(Text.Size()) {}
+
 TTextLines::~TTextLines()
 {
     if (Fd >= 0)
@@ -391,6 +478,20 @@ TTextLines::~TTextLines()
 // end of the file or on a failure.
 bool TTextLines::Refill()
 {
+    if (Feed) {
+        const std::size_t ready = Feed->WaitBeyond(std::size_t(Taken));
+        if (ready == Taken) {
+            Sound = Feed->Whole();
+            return false;
+        }
+        // The decoded text stays in one buffer: the unfinished line needs no move.
+        const char* const text = Feed->Data();
+        Pos = text + (Taken - std::size_t(End - Pos));
+        End = text + ready;
+        TakenCrc = Crc32Update(TakenCrc, text + Taken, std::uint32_t(ready - Taken));
+        Taken = ready;
+        return true;
+    }
     if (!Sound || Taken == Size)
         return false;
     const std::size_t kept = std::size_t(End - Pos);

@@ -6,11 +6,14 @@
 // Failures raise ENerrikError (files, checksums) or EDBException (codec).
 
 #include <array>
+#include <atomic>
 #include <cstdint>
+#include <exception>
 #include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 namespace nerrik {
@@ -85,6 +88,51 @@ private:
     std::size_t Size = 0;
 };
 
+/// A compressed data file read and decoded on a thread of its own from the
+/// moment it is made, its text readable in pieces while the rest is decoded
+/// (TTextLines takes it). A failure of the reading, of the file's CRC or of the
+/// codec is raised by Text(), on the caller's thread.
+class TDecodingText {
+public:
+    /// Piece, when given, is called on the decoding thread with each piece's
+    /// end before the reader may take it (a test seam).
+    TDecodingText(std::string Dir, const TDataFileInfo& Info, std::string_view FileName,
+                  std::function<void(std::int32_t)> Piece = {});
+    ~TDecodingText();
+    TDecodingText(const TDecodingText&) = delete;
+    TDecodingText& operator=(const TDecodingText&) = delete;
+
+    /// Waits until more than Have bytes are decoded or the decoding has ended;
+    /// the bytes decoded by then.
+    std::size_t WaitBeyond(std::size_t Have);
+    /// The text's start, once WaitBeyond has given any bytes.
+    const char* Data() const { return Buffer.get(); }
+    /// The text's size as Settings.dat records it.
+    std::size_t Size() const { return Info.Size; }
+    /// Waits for the end; whether the whole text was decoded.
+    bool Whole();
+    /// Waits for the end; the whole text, or the failure raised.
+    std::string_view Text();
+    /// The file's size, once Whole() is true.
+    std::int32_t FileSize() const { return Stored; }
+
+private:
+    void Run() noexcept;
+    void End(std::uint64_t Flags) noexcept;
+
+    std::string Dir;
+    TDataFileInfo Info;
+    std::string FileName;
+    std::function<void(std::int32_t)> Piece;
+    std::unique_ptr<char[]> Buffer;
+    std::int32_t Stored = 0;
+    std::exception_ptr Error;
+    /// Bytes decoded, with the flags of the end.
+    std::atomic<std::uint64_t> Progress{0};
+    bool Deferred = false; ///< no thread could be had: the first wait decodes
+    std::thread Worker;
+};
+
 /// The INI text of a data file's bytes; CheckSum also verifies the text's CRC.
 std::string DecodeDataFile(std::string_view Bytes, const TDataFileInfo& Info, bool CheckSum, std::string_view FileName);
 /// The same, taking over the bytes of a plain file as the text instead of copying them.
@@ -104,6 +152,9 @@ public:
     /// so that its text is never held whole; an unreadable file ends the lines
     /// and Good() says so.
     TTextLines(const std::string& Dir, std::string_view FileName, std::size_t Piece = 1 << 20);
+    /// The lines of a text as it is decoded; a failed decoding ends them and
+    /// Good() says so.
+    explicit TTextLines(TDecodingText& Text);
     TTextLines(const TTextLines&) = delete;
     TTextLines& operator=(const TTextLines&) = delete;
     ~TTextLines();
@@ -113,7 +164,7 @@ public:
     std::size_t Left() const { return std::size_t(End - Pos) + std::size_t(Size - Taken); }
     /// False once the file could not be opened or read whole.
     bool Good() const { return Sound; }
-    /// The file's size; the CRC-32 of the bytes read from it so far.
+    /// The file's size; the CRC-32 of the bytes read from it (or decoded) so far.
     std::uint64_t FileSize() const { return Size; }
     std::uint32_t Crc() const { return TakenCrc; }
 
@@ -121,8 +172,9 @@ private:
     bool Refill();
 
     int Fd = -1;
+    TDecodingText* Feed = nullptr;
     bool Sound = true;
-    std::uint64_t Size = 0;  ///< bytes of the file
+    std::uint64_t Size = 0;  ///< bytes of the file, or of the text decoded
     std::uint64_t Taken = 0; ///< of them read into Buffer
     std::uint32_t TakenCrc = 0;
     std::vector<char> Buffer;

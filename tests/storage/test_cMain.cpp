@@ -544,6 +544,48 @@ TEST(CmlDecompress, ThreadsDecodeAtOnceEachWithItsOwnError)
     }
 }
 
+// The load reads a text while it is decoded: each piece it is told of is
+// already the text's, and the last is the whole.
+TEST(CmlDecompress, TellsOfTheTextInPiecesAsItIsWritten)
+{
+    const Bytes text = SampleText(400000);
+    const Bytes runs(300000, 'r');
+    struct Case {
+        const char* what;
+        Bytes input;
+        Bytes stream;
+        bool whole;
+        std::size_t pieces; // at least
+    };
+    const Bytes stream = CompressFresh(text);
+    const Case cases[] = {
+        {"data", text, stream, true, 3},
+        {"run form", runs, CompressFresh(runs), true, 1},
+        {"cut short", text, Bytes(stream.begin(), stream.begin() + std::ptrdiff_t(stream.size() / 2)), false, 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Bytes out(c.input.size(), 0xCD);
+        std::vector<std::int32_t> told;
+        bool prefixes = true;
+        const bool ok = CmlDecompress(c.stream.data(), std::int32_t(c.stream.size()), out.data(),
+                                      std::int32_t(out.size()), [&](std::int32_t written) {
+                                          told.push_back(written);
+                                          prefixes = prefixes && std::equal(out.begin(), out.begin() + written,
+                                                                            c.input.begin());
+                                      });
+        EXPECT_EQ(ok, c.whole);
+        EXPECT_TRUE(prefixes);
+        ASSERT_GE(told.size(), c.pieces);
+        EXPECT_TRUE(std::is_sorted(told.begin(), told.end()) &&
+                    std::adjacent_find(told.begin(), told.end()) == told.end());
+        if (c.whole)
+            EXPECT_EQ(std::size_t(told.back()), c.input.size());
+        else
+            EXPECT_LT(std::size_t(told.back()), c.input.size());
+    }
+}
+
 TEST(CmlDecompress, RefusesNullAndZero)
 {
     const Bytes stream = CompressFresh(ToBytes("abc"));

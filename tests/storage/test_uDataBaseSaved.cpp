@@ -2,6 +2,7 @@
 // to the general INI reader. Both ways must give the same database, or the
 // same failure.
 
+#include "base/uErrors.h"
 #include "base/uText.h"
 #include "storage/uCRC32.h"
 #include "storage/uDataBase.h"
@@ -10,9 +11,12 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <random>
+#include <thread>
 
 using namespace nerrik;
 namespace fs = std::filesystem;
@@ -83,6 +87,88 @@ TEST(TextLines, AFileReadInPiecesGivesTheLinesOfItsText)
     std::string_view line;
     EXPECT_FALSE(missing.Next(line));
     EXPECT_FALSE(missing.Good());
+    fs::remove_all(dir);
+}
+
+// What a call raises, or "" when it returns.
+std::string Raised(const std::function<void()>& call)
+{
+    try {
+        call();
+    } catch (const ENerrikError& e) {
+        return e.what();
+    } catch (const EDBException& e) {
+        return e.what();
+    }
+    return {};
+}
+
+// A compressed file is taken in while it is decoded, in pieces whose ends fall
+// inside lines; the lines are those of the whole text, and a decoding that
+// fails ends them unsound, its failure kept for Text().
+TEST(TextLines, ADecodingTextGivesTheLinesOfItsTextAsTheyCome)
+{
+    const fs::path dir = fs::temp_directory_path() / ("nerrik_decoding_" + std::to_string(::getpid()));
+    fs::create_directories(dir);
+    const std::string folder = dir.string() + "/";
+    std::mt19937 random(7);
+    std::string large;
+    while (large.size() < 700000) {
+        large += std::string(random() % 300, char('a' + random() % 26));
+        large += random() % 8 == 0 ? "\r" : "\r\n";
+    }
+    const auto store = [&](const std::string& text) {
+        TDataFileInfo info;
+        std::ofstream(dir / "Text.dat", std::ios::binary | std::ios::trunc)
+            << EncodeDataFile(std::string_view(text), true, 128, info, "Text.dat");
+        return info;
+    };
+    // The decoding waits before each piece, so that the reader, far faster,
+    // takes every piece apart.
+    std::vector<std::int32_t> pieces;
+    const auto slowly = [&](std::int32_t end) {
+        pieces.push_back(end);
+        std::this_thread::sleep_for(std::chrono::milliseconds(3));
+    };
+    for (const std::string& text : {std::string("a\r\n\r\nb\r"), large}) {
+        const TDataFileInfo info = store(text);
+        pieces.clear();
+        TDecodingText decoding(folder, info, "Text.dat", slowly);
+        TTextLines lines(decoding);
+        EXPECT_EQ(Collect(lines), ReferenceLines(text));
+        EXPECT_TRUE(lines.Good());
+        EXPECT_EQ(lines.Left(), 0u);
+        EXPECT_EQ(lines.Crc(), info.DataCrc);
+        EXPECT_EQ(decoding.Text(), text);
+        EXPECT_EQ(std::uintmax_t(decoding.FileSize()), fs::file_size(dir / "Text.dat"));
+        EXPECT_EQ(pieces.size(), text.size() / (1 << 17) + 1);
+    }
+
+    struct Case {
+        const char* what;
+        std::function<void(TDataFileInfo&)> damage;
+        std::string message;
+        bool linesGiven; // the text's lines come before the failure
+    };
+    const Case cases[] = {
+        {"one byte more recorded", [](TDataFileInfo& info) { ++info.Size; },
+         "Ошибка при вызове метода библиотеки сжатия (код ошибки 10)"_cp, true},
+        {"file CRC wrong", [](TDataFileInfo& info) { info.FileCrc ^= 1; }, "Ошибка контрольной суммы файла Text.dat"_cp,
+         false},
+        {"no file", [&](TDataFileInfo&) { fs::remove(dir / "Text.dat"); }, "Ошибка доступа к файлу Text.dat"_cp,
+         false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        TDataFileInfo info = store(large);
+        c.damage(info);
+        TDecodingText decoding(folder, info, "Text.dat");
+        TTextLines lines(decoding);
+        const auto given = Collect(lines);
+        EXPECT_FALSE(lines.Good());
+        EXPECT_EQ(given.size(), c.linesGiven ? ReferenceLines(large).size() : 0u);
+        EXPECT_EQ(Raised([&] { decoding.Text(); }), c.message);
+    }
     fs::remove_all(dir);
 }
 
