@@ -5,8 +5,10 @@
 
 #include "storage/cFormat.h"
 
+#include <bit>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <limits>
 
 namespace nerrik::cml {
@@ -83,30 +85,40 @@ class TBitReader {
 public:
     TBitReader(const std::uint8_t* src, std::size_t size) : src_(src), size_(size & ~std::size_t(1)) {}
 
+    /// Tops the buffer up to at least 48 bits, in whole words. Away from the
+    /// end, eight bytes are read at once: the bits beyond the words counted
+    /// are those the next refill puts there again.
     void Refill()
     {
-        if (count_ > 32)
+        if (pos_ + 8 <= size_) [[likely]] {
+            std::uint64_t chunk;
+            std::memcpy(&chunk, src_ + pos_, 8);
+            if constexpr (std::endian::native == std::endian::little)
+                chunk = __builtin_bswap64(chunk);
+            // Bytes in stream order; each word's two are then swapped.
+            chunk = ((chunk & 0x00FF00FF00FF00FFu) << 8) | ((chunk >> 8) & 0x00FF00FF00FF00FFu);
+            bits_ |= chunk >> count_;
+            const int words = (63 - count_) >> 4;
+            pos_ += std::size_t(2 * words);
+            count_ += 16 * words;
             return;
-        std::uint32_t value;
-        if (pos_ + 4 <= size_) {
-            value = (std::uint32_t(src_[pos_ + 1]) << 24) | (std::uint32_t(src_[pos_]) << 16) |
-                    (std::uint32_t(src_[pos_ + 3]) << 8) | src_[pos_ + 2];
-            pos_ += 4;
-        } else {
-            value = 0;
-            if (pos_ + 2 <= size_) {
-                value = (std::uint32_t(src_[pos_ + 1]) << 24) | (std::uint32_t(src_[pos_]) << 16);
-                pos_ += 2;
-                phantom_ += 16;
-            } else {
-                phantom_ += 32;
-            }
         }
-        bits_ |= std::uint64_t(value) << (32 - count_);
-        count_ += 32;
+        while (count_ < 48) {
+            std::uint64_t word = 0;
+            if (pos_ + 2 <= size_) {
+                word = (std::uint64_t(src_[pos_ + 1]) << 8) | src_[pos_];
+                pos_ += 2;
+            } else {
+                phantom_ += 16;
+            }
+            bits_ |= word << (48 - count_);
+            count_ += 16;
+        }
     }
 
     std::uint64_t Peek() const { return bits_; }
+    /// Bits in the buffer.
+    int Count() const { return count_; }
 
     void Skip(int n)
     {
@@ -120,6 +132,15 @@ public:
             return 0;
         const auto value = std::uint32_t(bits_ >> (64 - n));
         Skip(n);
+        return value;
+    }
+
+    /// Skips a code of `code` bits (at least one) and takes the `extra` bits after it.
+    std::uint32_t TakeAfter(int code, int extra)
+    {
+        const int total = code + extra;
+        const auto value = std::uint32_t(bits_ >> (64 - total)) & ((1u << extra) - 1);
+        Skip(total);
         return value;
     }
 

@@ -195,7 +195,24 @@ void WriteCodeLengths(TBitWriter& out, const std::uint8_t* litLength, const std:
         }
 }
 
-bool TDecodeTable::Build(const std::uint8_t* lengths, int count, int maxAllowed)
+namespace {
+
+std::uint32_t Entry(int symbol, int length, const TAlphabet& alphabet)
+{
+    const auto code = std::uint32_t(length);
+    if (symbol < alphabet.literals)
+        return (std::uint32_t(symbol) << TDecodeTable::kValueShift) | TDecodeTable::kLiteral | code;
+    if (alphabet.ranges != nullptr && symbol >= alphabet.first) {
+        const TCodeRange& range = alphabet.ranges[symbol - alphabet.first];
+        return (range.base << TDecodeTable::kValueShift) | TDecodeTable::kRange | (std::uint32_t(range.extra) << 4) |
+               code;
+    }
+    return (std::uint32_t(symbol) << TDecodeTable::kValueShift) | code;
+}
+
+} // namespace
+
+bool TDecodeTable::Build(const std::uint8_t* lengths, int count, int maxAllowed, const TAlphabet& alphabet)
 {
     std::array<std::uint16_t, kLitSymbols> codes{};
     int used = 0;
@@ -233,20 +250,20 @@ bool TDecodeTable::Build(const std::uint8_t* lengths, int count, int maxAllowed)
             const std::uint32_t first = code << (root_ - length);
             const std::uint32_t last = (code + 1) << (root_ - length);
             for (std::uint32_t i = first; i < last; ++i)
-                entries_[i] = std::uint32_t(s) | (std::uint32_t(length) << 16);
+                entries_[i] = Entry(s, length, alphabet);
             continue;
         }
         const std::uint32_t prefix = code >> (length - root_);
         if (subOffset[prefix] == 0) {
             subOffset[prefix] = std::uint32_t(entries_.size());
-            entries_[prefix] = subOffset[prefix] | (std::uint32_t(subBits) << 16) | kSubTable;
+            entries_[prefix] = (subOffset[prefix] << kValueShift) | kSubTable | std::uint32_t(subBits);
             entries_.resize(entries_.size() + (std::size_t(1) << subBits), kInvalid);
         }
         const std::uint32_t rest = code & ((1u << (length - root_)) - 1);
         const std::uint32_t first = subOffset[prefix] + (rest << (maxLength - length));
         const std::uint32_t last = first + (1u << (maxLength - length));
         for (std::uint32_t i = first; i < last; ++i)
-            entries_[i] = std::uint32_t(s) | (std::uint32_t(length) << 16);
+            entries_[i] = Entry(s, length, alphabet);
     }
     return true;
 }

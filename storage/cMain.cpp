@@ -335,29 +335,43 @@ void Compress(const std::uint8_t* src, std::int32_t srcSize, TBitWriter& out)
 {
     while (out < stop) {
         in.Refill();
-        const std::uint32_t symbol = litTable.Decode(in);
-        if (symbol < 256) {
+        const std::uint32_t e = litTable.Lookup(in.Peek());
+        if (e & TDecodeTable::kLiteral) {
+            in.Skip(int(e & 15));
             in.Check();
-            *out++ = std::uint8_t(symbol);
+            *out++ = std::uint8_t(e >> TDecodeTable::kValueShift);
             continue;
         }
-        if (symbol == kEndSymbol) {
+        if (!(e & TDecodeTable::kRange)) {
+            // The end symbol is the one that is neither a byte nor a length.
+            if (e & TDecodeTable::kInvalid)
+                Fail(kErrOther);
+            in.Skip(int(e & 15));
             in.Check();
             more = false;
             return;
         }
-        const auto& lengthRange = kLengthCodes[symbol - 257];
-        std::size_t length = lengthRange.base + in.Take(lengthRange.extra);
-        in.Refill();
-        const std::uint32_t code = distTable.Decode(in);
-        const auto& distanceRange = kDistanceCodes[code];
-        const std::size_t distance = distanceRange.base + in.Take(distanceRange.extra);
+        std::size_t length = TDecodeTable::TView::TakeRange(in, e);
+        // A distance takes at most 30 bits, which the buffer mostly still holds.
+        if (in.Count() < 30)
+            in.Refill();
+        const std::uint32_t d = distTable.Lookup(in.Peek());
+        if (d & TDecodeTable::kInvalid)
+            Fail(kErrOther);
+        const std::size_t distance = TDecodeTable::TView::TakeRange(in, d);
         in.Check();
         if (distance > std::size_t(out - start))
             Fail(kErrSize);
         length = std::min(length, std::size_t(end - out));
         const std::uint8_t* from = out - distance;
-        if (distance >= 8 && std::size_t(end - out) >= length + 8) {
+        // Most matches are short and far: two wide steps, taken whole, copy them.
+        if (distance >= 16 && std::size_t(end - out) >= length + 32) {
+            std::memcpy(out, from, 16);
+            std::memcpy(out + 16, from + 16, 16);
+            for (std::size_t k = 32; k < length; k += 16)
+                std::memcpy(out + k, from + k, 16);
+            out += length;
+        } else if (distance >= 8 && std::size_t(end - out) >= length + 8) {
             for (std::size_t k = 0; k < length; k += 8)
                 std::memcpy(out + k, from + k, 8);
             out += length;
@@ -425,8 +439,8 @@ void Decompress(const std::uint8_t* src, std::int32_t srcSize, std::uint8_t* dst
 
     TDecodeTable litTable;
     TDecodeTable distTable;
-    if (!litTable.Build(litLength.data(), kLitSymbols, kMaxCodeLength) ||
-        !distTable.Build(distLength.data(), kDistCodes, kMaxCodeLength))
+    if (!litTable.Build(litLength.data(), kLitSymbols, kMaxCodeLength, {256, 257, kLengthCodes.data()}) ||
+        !distTable.Build(distLength.data(), kDistCodes, kMaxCodeLength, {0, 0, kDistanceCodes.data()}))
         Fail(kErrHeader);
 
     const auto size = std::size_t(dstSize);
