@@ -39,7 +39,8 @@ void Fill(TDataBase& db, const TShape& shape)
 }
 
 struct TFolder {
-    TFolder() : path(fs::temp_directory_path() / ("nerrik_bench_save_" + std::to_string(::getpid())))
+    explicit TFolder(const std::string& name = "db")
+        : path(fs::temp_directory_path() / ("nerrik_bench_save_" + std::to_string(::getpid()) + "_" + name))
     {
         fs::remove_all(path);
         fs::create_directories(path);
@@ -103,6 +104,43 @@ void BM_LoadPlain(benchmark::State& state)
 }
 BENCHMARK(BM_LoadCompressed)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_LoadPlain)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// The database's files as saved in one form, copied to a folder of their own.
+void SaveCopy(TDataBase& db, bool compress, const TFolder& to)
+{
+    db.Settings.Compression = compress;
+    db.Save(SaveSettings | SaveStudents | SaveTests);
+    for (const char* name : {kSettingsFile, kStudentsFile, kTestsFile})
+        fs::copy_file(fs::path(db.Dir()) / name, to.path / name, fs::copy_options::overwrite_existing);
+}
+
+// The two loads again, each in a fresh process as a user meets it, taken in
+// turn so that the machine's drift falls on both alike; "compressed/plain" is
+// the ratio of their sums, the target being at most 1.5.
+void BM_LoadCompressedAgainstPlain(benchmark::State& state)
+{
+    const TFolder plain("plain");
+    const TFolder compressed("compressed");
+    TDataBase& db = Database(int(state.range(0)));
+    SaveCopy(db, false, plain);
+    SaveCopy(db, true, compressed);
+    double plainMs = 0;
+    double compressedMs = 0;
+    for (auto _ : state) {
+        plainMs += bench::RunJob("bench_save", "load", plain.Dir());
+        const double once = bench::RunJob("bench_save", "load", compressed.Dir());
+        compressedMs += once;
+        state.SetIterationTime(once / 1000);
+    }
+    state.counters["plain ms"] = plainMs / double(state.iterations());
+    state.counters["compressed/plain"] = compressedMs / plainMs;
+}
+BENCHMARK(BM_LoadCompressedAgainstPlain)
+    ->Arg(0)
+    ->Arg(1)
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime()
+    ->Iterations(11);
 
 void BM_TestsSaveCompressed(benchmark::State& state)
 {

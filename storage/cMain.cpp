@@ -330,8 +330,8 @@ void Compress(const std::uint8_t* src, std::int32_t srcSize, TBitWriter& out)
 // the end symbol.
 [[gnu::always_inline]] inline void DecodePiece(TBitReader& in, const TDecodeTable::TView litTable,
                                                const TDecodeTable::TView distTable, const std::uint8_t* const start,
-                                               std::uint8_t*& out, std::uint8_t* const stop,
-                                               std::uint8_t* const end, bool& more)
+                                               std::uint8_t*& out, std::uint8_t* const stop, std::uint8_t* const end,
+                                               bool& more)
 {
     while (out < stop) {
         in.Refill();

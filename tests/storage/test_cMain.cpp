@@ -568,12 +568,12 @@ TEST(CmlDecompress, TellsOfTheTextInPiecesAsItIsWritten)
         Bytes out(c.input.size(), 0xCD);
         std::vector<std::int32_t> told;
         bool prefixes = true;
-        const bool ok = CmlDecompress(c.stream.data(), std::int32_t(c.stream.size()), out.data(),
-                                      std::int32_t(out.size()), [&](std::int32_t written) {
-                                          told.push_back(written);
-                                          prefixes = prefixes && std::equal(out.begin(), out.begin() + written,
-                                                                            c.input.begin());
-                                      });
+        const bool ok =
+            CmlDecompress(c.stream.data(), std::int32_t(c.stream.size()), out.data(), std::int32_t(out.size()),
+                          [&](std::int32_t written) {
+                              told.push_back(written);
+                              prefixes = prefixes && std::equal(out.begin(), out.begin() + written, c.input.begin());
+                          });
         EXPECT_EQ(ok, c.whole);
         EXPECT_TRUE(prefixes);
         ASSERT_GE(told.size(), c.pieces);

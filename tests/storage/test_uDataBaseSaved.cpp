@@ -155,8 +155,7 @@ TEST(TextLines, ADecodingTextGivesTheLinesOfItsTextAsTheyCome)
          "Ошибка при вызове метода библиотеки сжатия (код ошибки 10)"_cp, true},
         {"file CRC wrong", [](TDataFileInfo& info) { info.FileCrc ^= 1; }, "Ошибка контрольной суммы файла Text.dat"_cp,
          false},
-        {"no file", [&](TDataFileInfo&) { fs::remove(dir / "Text.dat"); }, "Ошибка доступа к файлу Text.dat"_cp,
-         false},
+        {"no file", [&](TDataFileInfo&) { fs::remove(dir / "Text.dat"); }, "Ошибка доступа к файлу Text.dat"_cp, false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
