@@ -174,9 +174,7 @@ template <class Sink> void Parse(const std::uint8_t* data, std::int32_t n, Sink&
         }
         if (length > 1) {
             sink.Match(data + p, length, p - pos);
-            if (p + 2 < n)
-                for (std::int32_t q = p + 1; q < p + length && q + 1 < n; ++q)
-                    finder.Insert(data, n, q, maxChain, chainStep);
+            finder.Insert(data, n, p + 1, std::min(p + length, n - 1), maxChain, chainStep);
         } else {
             sink.Literal(data[p]);
         }

@@ -634,6 +634,15 @@ void TMatchFinder::PrepareScan(std::uint32_t maxChain, std::uint32_t chainStep)
     scanSlots_ = slots;
 }
 
+void TMatchFinder::InsertRun(const std::uint8_t* data, std::int32_t n, std::int32_t from, std::int32_t to,
+                             std::uint32_t maxChain, std::uint32_t chainStep)
+{
+    const std::size_t slots = scanSlots_;
+    std::uint64_t* const prefixes = prefixes_.get();
+    for (std::int32_t p = from; p < to; ++p)
+        InsertOne(data, n, p, maxChain, chainStep, slots, prefixes);
+}
+
 void TMatchFinder::ScanSearch(const std::uint8_t* data, std::int32_t n, std::int32_t p, int& bestLength,
                               std::int32_t& bestPos, int beat) const
 {

@@ -124,17 +124,17 @@ public:
     void Insert(const std::uint8_t* data, std::int32_t n, std::int32_t p, std::uint32_t maxChain,
                 std::uint32_t chainStep)
     {
-        if (scanSlots_ == 0)
-            return;
-        const int b = Hash(data + p);
-        const std::uint32_t k = rings_.Insert(b, p, maxChain, chainStep, inUse_, false, true);
-        std::uint64_t& prefix = prefixes_[std::size_t(b) * scanSlots_ + k];
-        if (p + 8 <= n) {
-            std::memcpy(&prefix, data + p, 8);
-        } else {
-            prefix = 0;
-            std::memcpy(&prefix, data + p, std::size_t(n - p));
-        }
+        if (scanSlots_ != 0)
+            InsertOne(data, n, p, maxChain, chainStep, scanSlots_, prefixes_.get());
+    }
+    /// The same for the positions from from up to to, those a match covers.
+    // Out of line: with the parse around it, the loop would keep its values
+    // on the stack.
+    void Insert(const std::uint8_t* data, std::int32_t n, std::int32_t from, std::int32_t to, std::uint32_t maxChain,
+                std::uint32_t chainStep)
+    {
+        if (scanSlots_ != 0 && from < to)
+            InsertRun(data, n, from, to, maxChain, chainStep);
     }
 
     /// Longest match for p among the ring's candidates, the newest on a tie;
@@ -156,6 +156,21 @@ private:
     static constexpr std::uint64_t kMemoryPerByte = 9;
 
     void PrepareScan(std::uint32_t maxChain, std::uint32_t chainStep);
+    void InsertOne(const std::uint8_t* data, std::int32_t n, std::int32_t p, std::uint32_t maxChain,
+                   std::uint32_t chainStep, std::size_t slots, std::uint64_t* prefixes)
+    {
+        const int b = Hash(data + p);
+        const std::uint32_t k = rings_.Insert(b, p, maxChain, chainStep, inUse_, false, true);
+        std::uint64_t& prefix = prefixes[std::size_t(b) * slots + k];
+        if (p + 8 <= n) {
+            std::memcpy(&prefix, data + p, 8);
+        } else {
+            prefix = 0;
+            std::memcpy(&prefix, data + p, std::size_t(n - p));
+        }
+    }
+    void InsertRun(const std::uint8_t* data, std::int32_t n, std::int32_t from, std::int32_t to, std::uint32_t maxChain,
+                   std::uint32_t chainStep);
     // Inline, so that Search takes them in: it runs for nearly every position.
     inline void ScanSearch(const std::uint8_t* data, std::int32_t n, std::int32_t p, int& bestLength,
                            std::int32_t& bestPos, int beat) const;
