@@ -133,7 +133,7 @@ public:
     void Insert(const std::uint8_t* data, std::int32_t n, std::int32_t from, std::int32_t to, std::uint32_t maxChain,
                 std::uint32_t chainStep)
     {
-        if (scanSlots_ != 0 && from < to)
+        if (scanSlots_ != 0)
             InsertRun(data, n, from, to, maxChain, chainStep);
     }
 
